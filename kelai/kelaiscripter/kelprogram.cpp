@@ -1,0 +1,218 @@
+#include "kelprogram.h"
+
+#include "kelbyteorder.h"
+#include "kelcheck.h"
+#include "kelstream.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr uint64_t s_uiMaxImageSize = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+
+std::unique_ptr<uint8_t[]> CopyBytes(const uint8_t* pSource, size_t uiSize)
+{
+    if (uiSize == 0)
+    {
+        return nullptr;
+    }
+    auto pCopy = std::make_unique<uint8_t[]>(uiSize);
+    std::memcpy(pCopy.get(), pSource, uiSize);
+    return pCopy;
+}
+
+// Length of a name held in a 256-byte field, at most 255 so that the stored
+// name always keeps a terminating zero.
+size_t NameLength(const char* pName)
+{
+    const void* pZero = std::memchr(pName, 0, KelProgram::m_ciNameSize - 1);
+    return pZero ? static_cast<size_t>(static_cast<const char*>(pZero) - pName) : KelProgram::m_ciNameSize - 1;
+}
+}
+
+KelProgram::KelProgram() : m_iCodeSegmentSize(0)
+{
+    std::memset(m_szName, 0, sizeof(m_szName));
+}
+
+void KelProgram::SetName(const char* pName)
+{
+    KEL_CHECK(pName);
+    constexpr size_t uiMaxWhole = m_ciNameSize - 1; // 255: kept whole
+    constexpr size_t uiKeptTail = m_ciNameSize - 2;  // 254: tail of a longer name
+    size_t uiLength = std::strlen(pName);
+    if (uiLength > uiMaxWhole)
+    {
+        pName += uiLength - uiKeptTail;
+        uiLength = uiKeptTail;
+    }
+    std::memset(m_szName, 0, sizeof(m_szName));
+    std::memcpy(m_szName, pName, uiLength);
+}
+
+void KelProgram::CreateCodeSegment(int32_t iSize)
+{
+    KEL_CHECK(iSize >= 0);
+    m_pCodeSegment.reset();
+    if (iSize > 0)
+    {
+        m_pCodeSegment = std::make_unique<uint8_t[]>(static_cast<size_t>(iSize));
+    }
+    m_iCodeSegmentSize = iSize;
+}
+
+bool KelProgram::SaveFixupable(FILE* pFile, int32_t iNumberOfFunctions) const
+{
+    KEL_CHECK(pFile);
+    KEL_CHECK(iNumberOfFunctions >= 0 && iNumberOfFunctions <= m_DataTable.m_iDataSize);
+    KEL_CHECK(m_iCodeSegmentSize >= 0);
+    KEL_CHECK(m_iCodeSegmentSize == 0 || m_pCodeSegment);
+
+    const int32_t iTableSize = m_DataTable.m_iDataSize - iNumberOfFunctions;
+    const uint64_t uiAtomTableOffset = m_ciHeaderSize + static_cast<uint64_t>(m_iCodeSegmentSize);
+    const uint64_t uiExtraDataOffset =
+        uiAtomTableOffset + static_cast<uint64_t>(iTableSize) * KelVMAtom::m_ciStoredSize;
+
+    // The offsets are 4-byte fields and a loader reports the size as int32:
+    // an image of 2 GiB or more cannot be written.
+    uint64_t uiTotalSize = uiExtraDataOffset;
+    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize && uiTotalSize <= s_uiMaxImageSize; ++i)
+    {
+        uiTotalSize += m_DataTable.GetAtomAt(i)->GetFixupableExtraDataSize();
+    }
+    if (uiTotalSize > s_uiMaxImageSize)
+    {
+        return false;
+    }
+
+    // The name bytes up to its zero, the rest of the 256 bytes zero.
+    uint8_t aucName[m_ciNameSize] = {};
+    std::memcpy(aucName, m_szName, NameLength(m_szName));
+    std::fwrite(aucName, 1, sizeof(aucName), pFile);
+
+    KelByteOrder::WriteInt32(pFile, m_iCodeSegmentSize);
+    KelByteOrder::WriteUInt32(pFile, m_ciHeaderSize);
+    KelByteOrder::WriteInt32(pFile, iTableSize);
+    KelByteOrder::WriteInt32(pFile, iNumberOfFunctions);
+    KelByteOrder::WriteUInt32(pFile, static_cast<uint32_t>(uiAtomTableOffset));
+    if (m_iCodeSegmentSize > 0)
+    {
+        std::fwrite(m_pCodeSegment.get(), 1, static_cast<size_t>(m_iCodeSegmentSize), pFile);
+    }
+
+    uint32_t uiRunningOffsetToExtraData = static_cast<uint32_t>(uiExtraDataOffset);
+    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize; ++i)
+    {
+        uiRunningOffsetToExtraData =
+            m_DataTable.GetAtomAt(i)->SaveFixupable(pFile, uiRunningOffsetToExtraData, true);
+    }
+    KEL_CHECK(uiRunningOffsetToExtraData == uiTotalSize);
+    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize; ++i)
+    {
+        m_DataTable.GetAtomAt(i)->SaveFixupable(pFile, 0, false);
+    }
+    return true;
+}
+
+bool KelProgram::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, int32_t* piTotalSize)
+{
+    KEL_CHECK(pImage || uiImageSize == 0);
+    if (uiImageSize < m_ciHeaderSize)
+    {
+        return false;
+    }
+    if (!std::memchr(pImage, 0, m_ciNameSize))
+    {
+        return false;
+    }
+    const int32_t iCodeSegmentSize = KelByteOrder::FetchInt32(pImage + 256);
+    const uint32_t uiCodeOffset = KelByteOrder::FetchUInt32(pImage + 260);
+    const int32_t iTableSize = KelByteOrder::FetchInt32(pImage + 264);
+    const int32_t iNumberOfFunctions = KelByteOrder::FetchInt32(pImage + 268);
+    const uint32_t uiAtomTableOffset = KelByteOrder::FetchUInt32(pImage + 272);
+    if (iCodeSegmentSize < 0 || uiCodeOffset != m_ciHeaderSize ||
+        uiAtomTableOffset != m_ciHeaderSize + static_cast<uint64_t>(iCodeSegmentSize) ||
+        uiAtomTableOffset > uiImageSize)
+    {
+        return false;
+    }
+
+    KelVMDataTable DataTable;
+    uint64_t uiCoveredSize = 0;
+    if (!DataTable.LoadFixupable(pImage, uiImageSize, uiAtomTableOffset, iTableSize, iNumberOfFunctions,
+                                 &uiCoveredSize))
+    {
+        return false;
+    }
+    const uint64_t uiTotalSize = uiAtomTableOffset + uiCoveredSize;
+    if (uiTotalSize > s_uiMaxImageSize)
+    {
+        return false;
+    }
+
+    std::memset(m_szName, 0, sizeof(m_szName));
+    std::strcpy(m_szName, reinterpret_cast<const char*>(pImage));
+    m_pCodeSegment = CopyBytes(pImage + m_ciHeaderSize, static_cast<size_t>(iCodeSegmentSize));
+    m_iCodeSegmentSize = iCodeSegmentSize;
+    m_DataTable = std::move(DataTable);
+    if (piTotalSize)
+    {
+        *piTotalSize = static_cast<int32_t>(uiTotalSize);
+    }
+    return true;
+}
+
+bool KelProgram::Load(int32_t iVersion, KelStream& Stream)
+{
+    uint8_t aucValue[4];
+    if (!Stream.ReadExactly(aucValue, sizeof(aucValue)) || KelByteOrder::FetchInt32(aucValue) != iVersion)
+    {
+        return false;
+    }
+    if (!Stream.ReadExactly(aucValue, sizeof(aucValue)))
+    {
+        return false;
+    }
+    const int32_t iNameLength = KelByteOrder::FetchInt32(aucValue);
+    if (iNameLength < 0 || iNameLength > AI_MAX_SCRIPT_NAME_LENGTH)
+    {
+        return false;
+    }
+    char szName[m_ciNameSize] = {};
+    if (!Stream.ReadExactly(szName, iNameLength))
+    {
+        return false;
+    }
+    const size_t uiNameLength = NameLength(szName);
+    std::memset(szName + uiNameLength, 0, sizeof(szName) - uiNameLength);
+
+    if (!Stream.ReadExactly(aucValue, sizeof(aucValue)))
+    {
+        return false;
+    }
+    const int32_t iCodeSegmentSize = KelByteOrder::FetchInt32(aucValue);
+    if (iCodeSegmentSize < 0)
+    {
+        return false;
+    }
+    std::vector<uint8_t> Code;
+    if (!Stream.ReadAppending(Code, iCodeSegmentSize))
+    {
+        return false;
+    }
+
+    KelVMDataTable DataTable;
+    if (!DataTable.Load(iVersion, Stream))
+    {
+        return false;
+    }
+
+    std::memcpy(m_szName, szName, sizeof(m_szName));
+    m_pCodeSegment = CopyBytes(Code.data(), Code.size());
+    m_iCodeSegmentSize = iCodeSegmentSize;
+    m_DataTable = std::move(DataTable);
+    return true;
+}

@@ -1,0 +1,113 @@
+#ifndef KELVMATOM_H
+#define KELVMATOM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+class KelCharacterRecord;
+class KelStream;
+
+// The type byte of an atom. Code 4 is a plain 4-byte value without a name.
+enum KelAtomType : uint8_t
+{
+    ATOM_TYPE_NONE = 0,
+    ATOM_TYPE_FLOAT = 1,
+    ATOM_TYPE_INT = 2,
+    ATOM_TYPE_STRING = 3,
+    ATOM_TYPE_CHARACTER = 5,
+    ATOM_TYPE_FUNCTION = 6,
+    ATOM_TYPE_POINT = 7,
+    ATOM_TYPE_WAYPOINT = 8,
+    ATOM_TYPE_OBJECT = 9,
+    ATOM_TYPE_QUATERNION = 10
+};
+
+// One value of a program's data table: a type byte and 4 bytes of value, or,
+// for the pointer types (string, character, point, quaternion), a pointer to
+// a block the atom owns. Stored atoms are always 5 bytes (type, then the
+// value or a file offset); in memory the pointer is a real address, so the
+// in-memory atom may be wider.
+class KelVMAtom
+{
+public:
+    static constexpr uint32_t m_ciStoredSize = 5;
+    static constexpr uint32_t m_ciPointBlockSize = 12;
+    static constexpr uint32_t m_ciQuaternionBlockSize = 16;
+
+    KelVMAtom();
+    ~KelVMAtom();
+    KelVMAtom(const KelVMAtom&) = delete;
+    KelVMAtom& operator=(const KelVMAtom&) = delete;
+    KelVMAtom(KelVMAtom&& Other) noexcept;
+    KelVMAtom& operator=(KelVMAtom&& Other) noexcept;
+
+    static bool IsPointerType(uint8_t ucType);
+
+    // Frees an owned block and returns to ATOM_TYPE_NONE with m_Data zero.
+    void Clear();
+
+    // Each setter frees what the atom owned before and sets m_Type.
+    void SetInt(int32_t iValue);
+    void SetFloatBits(uint32_t uiBits);
+    void SetString(const char* pText); // own copy; null stays null
+    void SetFunction(int32_t iIdentifier);
+    void SetCharacter();  // a new unset character record
+    void SetPoint();      // a new block of 12 zero bytes
+    void SetQuaternion(); // a new block of 16 zero bytes
+    void SetWaypoint();   // value 0
+    void SetObject();     // value 0
+
+    // The 4 stored value bytes of a plain atom, as an unsigned number.
+    uint32_t GetRawBits() const;
+
+    // Bytes of extra data this atom adds to an image file: the text with its
+    // zero (one zero byte for a null text), 24, 12 or 16; 0 for plain atoms.
+    uint64_t GetFixupableExtraDataSize() const;
+
+    // Image file form. First pass: the type byte and 4 bytes (the extra-data
+    // offset uiDataOffset for a pointer atom, the value otherwise); returns
+    // the offset of the next atom's extra data. Second pass: the extra data;
+    // returns 0. Object atoms carry no value into the image: their first pass
+    // writes 4 zero bytes, their second pass nothing.
+    uint32_t SaveFixupable(FILE* pFile, uint32_t uiDataOffset, bool bFirstPass) const;
+
+    // Streamed form (the form Load reads): the type byte, then a 4-byte
+    // length and the text with its zero for a string, the 24-byte record for
+    // a character, nothing for a point or quaternion, the 4 value bytes for
+    // every other type.
+    void SaveStreamed(FILE* pFile) const;
+
+    // Reads one streamed atom. False on a short read or a negative string
+    // length; the atom is unchanged then. Point and quaternion atoms, which
+    // carry no payload, get zeroed blocks; a string is always terminated.
+    bool Load(int32_t iVersion, KelStream& Stream);
+
+    // Reads the stored atom at uiAtomOffset of an image held in pImage.
+    // *puiDataOffset is the offset where this atom's extra data must start
+    // (the images are written with the extra data of the atoms back to back,
+    // in atom order); it is advanced past that data. False, with the atom
+    // unchanged, when the atom or its extra data is not wholly inside the
+    // image, a pointer atom's offset is not *puiDataOffset, or a text has no
+    // terminating zero inside the image.
+    bool LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t uiAtomOffset, uint64_t* puiDataOffset);
+
+    uint8_t m_Type;
+    union
+    {
+        int32_t ATOM_INT;
+        float ATOM_FLOAT;
+        int32_t ATOM_FUNCTION;
+        uint32_t ATOM_RAW;
+        char* ATOM_STRING;
+        KelCharacterRecord* ATOM_CHARACTER;
+        uint8_t* ATOM_POINT;
+        uint8_t* ATOM_QUATERNION;
+    } m_Data;
+
+private:
+    void SetRawBits(uint8_t ucType, uint32_t uiBits);
+    void ZeroData();
+};
+
+#endif

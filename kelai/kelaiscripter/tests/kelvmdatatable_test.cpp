@@ -1,0 +1,89 @@
+#include "kelvmdatatable.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace
+{
+// g_FunctionAtomTable holds four function atoms (identifiers 10 to 13); the
+// program's own table holds three integer atoms (100 to 102).
+class KelVMDataTableLookup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_FunctionAtomTable.Create(4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            g_FunctionAtomTable.GetAtomAt(i)->SetFunction(10 + i);
+        }
+        m_Table.Create(3);
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            m_Table.GetAtomAt(i)->SetInt(100 + i);
+        }
+    }
+
+    void TearDown() override { g_FunctionAtomTable.Create(0); }
+
+    // The value of the atom GetAtom finds, or -1 for none.
+    int32_t ValueAt(int32_t iWhich) const
+    {
+        const KelVMAtom* pAtom = m_Table.GetAtom(iWhich);
+        return pAtom ? pAtom->m_Data.ATOM_INT : -1;
+    }
+
+    KelVMDataTable m_Table;
+};
+}
+
+TEST_F(KelVMDataTableLookup, ResolvesIndicesAcrossTheFunctionTable)
+{
+    const struct
+    {
+        int32_t iNumberOfFunctions;
+        int32_t iWhich;
+        int32_t iExpected;
+    } aCases[] = {
+        // n = 4: indices 0..3 are function atoms, 4..6 the own atoms.
+        {4, 0, 10},
+        {4, 3, 13},  // n - 1: the last function atom
+        {4, 4, 100}, // n: the first own atom
+        {4, 6, 102},
+        {4, 7, -1}, // past the own atoms
+        {4, -1, -1},
+        {4, INT_MIN, -1},
+        {4, INT_MAX, -1},
+        // n = 6 is more than the function table holds: 4 and 5 name nothing.
+        {6, 3, 13},
+        {6, 4, -1},
+        {6, 5, -1},
+        {6, 6, 100},
+        // n = 0: every index is an own atom.
+        {0, 0, 100},
+        {0, 2, 102},
+        {0, 3, -1},
+    };
+    for (const auto& Case : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "n " << Case.iNumberOfFunctions << " index " << Case.iWhich);
+        m_Table.m_iNumberOfFunctions = Case.iNumberOfFunctions;
+        EXPECT_EQ(Case.iExpected, ValueAt(Case.iWhich));
+    }
+}
+
+TEST_F(KelVMDataTableLookup, CreateReplacesTheAtomsAndKeepsTheFunctionCount)
+{
+    m_Table.m_iNumberOfFunctions = 4;
+    m_Table.Create(2);
+    EXPECT_EQ(2, m_Table.m_iDataSize);
+    EXPECT_EQ(4, m_Table.m_iNumberOfFunctions);
+    EXPECT_EQ(ATOM_TYPE_NONE, m_Table.GetAtomAt(1)->m_Type);
+    EXPECT_EQ(0u, m_Table.GetAtomAt(1)->GetRawBits());
+    EXPECT_EQ(-1, ValueAt(6)); // the old third atom is gone
+    m_Table.Create(0);
+    EXPECT_EQ(0, m_Table.m_iDataSize);
+    EXPECT_EQ(nullptr, m_Table.m_pData);
+    EXPECT_EQ(-1, ValueAt(4));
+}

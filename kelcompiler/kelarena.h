@@ -1,0 +1,55 @@
+#ifndef KELARENA_H
+#define KELARENA_H
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// A bump allocator for the many small objects of one compile (tree nodes,
+// intermediate instructions). Objects are never freed one by one: Reset()
+// releases them all at once, so tearing down a tree or an instruction list of
+// any size costs no recursion and no walk. Only trivially destructible types
+// may live here, since no destructor is ever run.
+class KelArena
+{
+public:
+    KelArena() = default;
+    KelArena(const KelArena&) = delete;
+    KelArena& operator=(const KelArena&) = delete;
+
+    void* Allocate(size_t uiSize, size_t uiAlignment);
+
+    template <class T, class... Args>
+    T* Make(Args&&... Arguments)
+    {
+        static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
+        return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(Arguments)...);
+    }
+
+    template <class T>
+    T* MakeArray(size_t uiCount)
+    {
+        static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
+        T* pArray = static_cast<T*>(Allocate(sizeof(T) * uiCount, alignof(T)));
+        for (size_t i = 0; i < uiCount; ++i)
+            new (pArray + i) T();
+        return pArray;
+    }
+
+    // Releases every object at once.
+    void Reset();
+
+private:
+    static constexpr size_t m_ciFirstChunkSize = 64 * 1024;
+    static constexpr size_t m_ciLargestChunkSize = 4 * 1024 * 1024;
+
+    std::vector<std::unique_ptr<std::byte[]>> m_Chunks;
+    std::byte* m_pNext = nullptr;
+    size_t m_uiLeft = 0;
+    size_t m_uiNextChunkSize = m_ciFirstChunkSize;
+};
+
+#endif

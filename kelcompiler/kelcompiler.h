@@ -1,0 +1,24 @@
+#ifndef KELCOMPILER_H
+#define KELCOMPILER_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// Process-wide compile state, shared by the driver, the scanner, the parser
+// and the diagnostics. TamCompiler::Compile resets it at the start of every
+// compile.
+
+class KelTreeNode;
+
+// Longest source file name the command line accepts.
+constexpr size_t g_ciMaxSourceFilenameLength = 500;
+
+extern std::string g_szSourceFilename;   // as typed on the command line
+extern int g_iLineNumber;                // current source line, advanced by the scanner
+extern int g_iErrorCount;                // script errors of the running compile
+extern int g_iConstantCounter;           // numbers the literal constants
+extern KelTreeNode* g_pSyntaxTreeRoot;   // set when the parser accepts the input
+extern std::unique_ptr<std::string> g_pPendingIdentifier; // an undeclared name not yet reported
+
+#endif

@@ -1,0 +1,70 @@
+#ifndef KELINTINSTR_H
+#define KELINTINSTR_H
+
+#include "kelinstructionset.h"
+
+#include <cstdint>
+
+class KelArena;
+class KelSafeOutputFile;
+class KelSymbol;
+class KelTreeNode;
+
+// One instruction of the intermediate code: a stack-machine instruction with
+// at most one operand (a symbol or a jump target) and the source line it came
+// from. The instructions of a compile form one list through their next links;
+// they live in the arena of the compiler that generated them.
+class KelIntInstr
+{
+public:
+    explicit KelIntInstr(int iOpcode) : m_iOpcode(iOpcode) {}
+    KelIntInstr(int iOpcode, KelIntInstr* pJumpTarget) : m_iOpcode(iOpcode), m_pJumpTarget(pJumpTarget) {}
+    KelIntInstr(int iOpcode, KelSymbol* pOperandSymbol) : m_iOpcode(iOpcode), m_pOperandSymbol(pOperandSymbol) {}
+
+    // Translates the tree below pRoot into a new list of instructions made
+    // in Arena and returns its head; never empty. The walk keeps its own
+    // stack, so neither the statement chain nor long operator chains are
+    // limited by the call stack.
+    static KelIntInstr* GenIntCode(const KelTreeNode* pRoot, KelArena& Arena);
+
+    // Links pSecond behind the last instruction of pFirst; returns pFirst.
+    // Walks pFirst to its end: meant for short lists.
+    static KelIntInstr* Append(KelIntInstr* pFirst, KelIntInstr* pSecond);
+
+    // Sets the instruction numbers along the list, counting up from iStart.
+    void NumberInstructions(int iStart);
+
+    // Lays the list out as byte code, from this instruction to the end of
+    // the list: gives every instruction its address, advances riCodeLength
+    // past the last one, and, when emitting, stores the bytes in
+    // pucCodeSegment and writes one map record per instruction to pMapFile.
+    // Returns false when a jump target or a symbol index does not fit the
+    // 16 bits of an operand (after printing why); only the emitting pass
+    // can find that.
+    bool CascadeCompileIntermediateToFinalByteCode(KelSafeOutputFile* pMapFile, uint8_t* pucCodeSegment,
+                                                   int& riCodeLength, bool bEmit);
+
+    int GetInstructionNumber() const { return m_iInstructionNumber; }
+    int GetFinalAddress() const { return m_iFinalAddress; }
+    int GetOrigLineNumber() const { return m_iOrigLineNumber; }
+    int GetOpcode() const { return m_iOpcode; }
+    KelSymbol* GetOperandSymbol() const { return m_pOperandSymbol; }
+    KelIntInstr* GetJumpTarget() const { return m_pJumpTarget; }
+    KelIntInstr* GetNext() const { return m_pNext; }
+
+    void SetOpcode(int iOpcode) { m_iOpcode = iOpcode; }
+    void SetJumpTarget(KelIntInstr* pJumpTarget) { m_pJumpTarget = pJumpTarget; }
+    void SetOrigLineNumber(int iLine) { m_iOrigLineNumber = iLine; }
+    void SetNext(KelIntInstr* pNext) { m_pNext = pNext; }
+
+private:
+    int m_iInstructionNumber = 0;
+    int m_iFinalAddress = 0;
+    int m_iOrigLineNumber = -1;
+    int m_iOpcode;
+    KelSymbol* m_pOperandSymbol = nullptr;
+    KelIntInstr* m_pJumpTarget = nullptr;
+    KelIntInstr* m_pNext = nullptr;
+};
+
+#endif

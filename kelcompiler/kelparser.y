@@ -1,0 +1,313 @@
+%{
+// The grammar of the script language. While the parser recognises the
+// phrases it builds the syntax tree (whose nodes check their own types),
+// declares variables, enters literal constants and hands every call argument
+// to the call's collector.
+
+#include "kelcheck.h"
+#include "kelcompiler.h"
+#include "keldiagnostics.h"
+#include "kelflextobisonpasserstack.h"
+#include "kelfrontend.h"
+#include "kelsymboltable.h"
+#include "keltreenode.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#define yylex ScanToken
+
+namespace
+{
+// The syntax-error hook: counts the error; the diagnostic comes from the
+// error statement at the next ";".
+void yyerror(const char*)
+{
+    ++g_iErrorCount;
+}
+
+KelSymbol* AddLiteralConstant(std::unique_ptr<KelSymbol> pSymbol)
+{
+    return g_SymbolTable.AddConstant(std::move(pSymbol));
+}
+
+// A declaration: the name just read is either new (it is the pending
+// identifier) or already has a symbol, which a declaration cannot replace.
+KelTreeNode* Declare(int iSymbolKind, KelSymbol* pExisting)
+{
+    KelTreeNode* pNode = KelTreeNode::Create(NODE_EMPTY);
+    if (pExisting)
+    {
+        ReportError(std::string("'") + pExisting->GetName() + "' : redefinition\n", ERROR_REDEFINITION);
+        return pNode;
+    }
+    g_SymbolTable.DeclareNewIdentifier(iSymbolKind, g_pPendingIdentifier ? g_pPendingIdentifier->c_str() : nullptr);
+    g_pPendingIdentifier.reset();
+    return pNode;
+}
+
+KelTreeNode* NodeWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild, bool bEvaluateAgain)
+{
+    KelTreeNode* pNode = pChild ? KelTreeNode::Create(iNodeType, pChild) : KelTreeNode::Create(iNodeType);
+    pNode->SetNodeSymbol(pSymbol);
+    if (bEvaluateAgain)
+        pNode->EvaluateType();
+    return pNode;
+}
+}
+%}
+
+%code requires {
+class KelSymbol;
+class KelTreeNode;
+// The semantic values are plain pointers and numbers: the parser may move
+// its stacks with memcpy when it grows them.
+#define YYSTYPE_IS_TRIVIAL 1
+}
+
+/* The token codes reach C++ as TOKEN_IF, TOKEN_STRING, ...: the data type
+   names (STRING, INT, ...) live in the same namespace. */
+%define api.token.prefix {TOKEN_}
+
+%union {
+    int iValue;
+    float fValue;
+    char* pString;
+    KelSymbol* pSymbol;
+    KelTreeNode* pNode;
+    int iPasser; /* the argument collector of a call being read */
+}
+
+%token ERROR_TOKEN 258
+%token IF 259
+%token ELSE 260
+%token PRINT 261
+%token INPUT 262
+%token LEX_INT 263
+%token LEX_FLOAT 264
+%token LEX_STRING 265
+%token ASSIGN 266
+%token EQUAL 267
+%token CONCAT 268
+%token END_STMT 269
+%token OPEN_PAR 270
+%token CLOSE_PAR 271
+%token BEGIN_CS 272
+%token END_CS 273
+%token <pString> ID 274
+%token <pString> STRING 275
+%token <iValue> INT_CONST 276
+%token <fValue> FLOAT_CONST 277
+%token <pString> LEX_FUNCTION 278
+%token LEX_MINUS 279
+%token LEX_DIVIDE 280
+%token LEX_MULTIPLY 281
+%token LEX_WHILE 282
+%token LEX_LESSTHAN 283
+%token LEX_LESSTHANOREQUAL 284
+%token LEX_MORETHAN 285
+%token LEX_MORETHANOREQUAL 286
+%token LEX_NOTEQUAL 287
+%token LEX_POINT 288
+%token LEX_WAYPOINT 289
+%token LEX_CHARACTER 290
+%token LEX_OBJECT 291
+%token LEX_QUATERNION 292
+%token LEX_COMMA 293
+%token LEX_NOT 294
+%token LEX_AND 295
+%token LEX_OR 296
+%token LEX_SWITCH 297
+%token LEX_CASE 298
+%token LEX_DEFAULT 299
+
+%type <pNode> statement_list statement if_statement optional_else_statement compound_statement while_statement
+%type <pNode> expression equal_expression assign_expression concat_expression simple_expression
+%type <pSymbol> identifier ctint ctfloat string
+%type <iPasser> bison_function
+
+/* Texts the scanner handed over and nobody consumed. */
+%destructor { std::free($$); } ID STRING
+/* A call thrown away by error recovery closes its argument list. */
+%destructor { std::free($$); g_PasserStack.FinishArgumentList(); } LEX_FUNCTION
+%destructor { g_PasserStack.FinishArgumentList(); } bison_function
+
+/* ELSE belongs to the nearest IF that has none: the shift wins. */
+%expect 1
+
+%start program
+
+%%
+
+program
+    : statement_list                                        { g_pSyntaxTreeRoot = $1; }
+    ;
+
+statement_list
+    : statement_list statement                              { $$ = KelTreeNode::Create(NODE_SEQUENCE, $1, $2); }
+    | %empty                                                { $$ = KelTreeNode::Create(NODE_EMPTY); }
+    ;
+
+statement
+    : END_STMT                                              { $$ = KelTreeNode::Create(NODE_EMPTY); }
+    | expression END_STMT                                   { $$ = KelTreeNode::Create(NODE_EXPRESSION_STATEMENT, $1); }
+    | PRINT expression END_STMT                             { $$ = KelTreeNode::Create(NODE_PRINT, $2); }
+    | INPUT identifier END_STMT                             { $$ = NodeWithSymbol(NODE_INPUT, $2, nullptr, false); }
+    | LEX_INT identifier END_STMT                           { $$ = Declare(SYMBOL_INT_VARIABLE, $2); }
+    | LEX_FLOAT identifier END_STMT                         { $$ = Declare(SYMBOL_FLOAT_VARIABLE, $2); }
+    | LEX_STRING identifier END_STMT                        { $$ = Declare(SYMBOL_STRING_VARIABLE, $2); }
+    | LEX_POINT identifier END_STMT                         { $$ = Declare(SYMBOL_POINT_VARIABLE, $2); }
+    | LEX_WAYPOINT identifier END_STMT                      { $$ = Declare(SYMBOL_WAYPOINT_VARIABLE, $2); }
+    | LEX_CHARACTER identifier END_STMT                     { $$ = Declare(SYMBOL_CHARACTER, $2); }
+    | LEX_OBJECT identifier END_STMT                        { $$ = Declare(SYMBOL_OBJECT_VARIABLE, $2); }
+    | LEX_QUATERNION identifier END_STMT                    { $$ = Declare(SYMBOL_QUATERNION_VARIABLE, $2); }
+    | if_statement                                          { $$ = $1; }
+    | compound_statement                                    { $$ = $1; }
+    | while_statement                                       { $$ = $1; }
+    | error END_STMT                                        {
+                                                                $$ = KelTreeNode::Create(NODE_ERROR_STATEMENT);
+                                                                ReportUndeclaredIdentifier(g_pPendingIdentifier ? g_pPendingIdentifier->c_str() : nullptr);
+                                                                g_pPendingIdentifier.reset();
+                                                            }
+    ;
+
+if_statement
+    : IF OPEN_PAR expression CLOSE_PAR statement optional_else_statement
+                                                            {
+                                                                $$ = $6 ? KelTreeNode::Create(NODE_IF_ELSE, $3, $5, $6)
+                                                                        : KelTreeNode::Create(NODE_IF, $3, $5);
+                                                            }
+    ;
+
+optional_else_statement
+    : ELSE statement                                        { $$ = $2; }
+    | %empty                                                { $$ = nullptr; }
+    ;
+
+compound_statement
+    : BEGIN_CS statement_list END_CS                        { $$ = $2; }
+    ;
+
+while_statement
+    : LEX_WHILE OPEN_PAR expression CLOSE_PAR statement     { $$ = KelTreeNode::Create(NODE_WHILE, $3, $5); }
+    ;
+
+expression
+    : equal_expression                                      { $$ = $1; }
+    ;
+
+/* The argument rules find their call's collector below the "(" on the
+   stack: a lookahead function name may already have opened the next list. */
+argument_list
+    : argument_list LEX_COMMA expression                    { g_PasserStack.GetPasser($<iPasser>-1).AddArgument($3); }
+    | expression                                            {
+                                                                KelFlexToBisonPasser& Passer = g_PasserStack.GetPasser($<iPasser>-1);
+                                                                Passer.ClearArguments();
+                                                                Passer.AddArgument($1);
+                                                            }
+    | %empty                                                { g_PasserStack.GetPasser($<iPasser>-1).ClearArguments(); }
+    ;
+
+equal_expression
+    : expression EQUAL assign_expression                    { $$ = KelTreeNode::Create(NODE_EQUAL, $1, $3); }
+    | expression LEX_NOTEQUAL assign_expression             { $$ = KelTreeNode::Create(NODE_NOT_EQUAL, $1, $3); }
+    | expression LEX_LESSTHAN assign_expression             { $$ = KelTreeNode::Create(NODE_LESS, $1, $3); }
+    | expression LEX_LESSTHANOREQUAL assign_expression      { $$ = KelTreeNode::Create(NODE_LESS_EQUAL, $1, $3); }
+    | expression LEX_MORETHAN assign_expression             { $$ = KelTreeNode::Create(NODE_GREATER, $1, $3); }
+    | expression LEX_MORETHANOREQUAL assign_expression      { $$ = KelTreeNode::Create(NODE_GREATER_EQUAL, $1, $3); }
+    | LEX_NOT assign_expression                             { $$ = KelTreeNode::Create(NODE_NOT, $2); }
+    | expression LEX_AND assign_expression                  { $$ = KelTreeNode::Create(NODE_AND, $1, $3); }
+    | expression LEX_OR assign_expression                   { $$ = KelTreeNode::Create(NODE_OR, $1, $3); }
+    | assign_expression                                     { $$ = $1; }
+    ;
+
+assign_expression
+    : identifier ASSIGN assign_expression                   { $$ = NodeWithSymbol(NODE_ASSIGN, $1, $3, true); }
+    | concat_expression                                     { $$ = $1; }
+    ;
+
+concat_expression
+    : concat_expression CONCAT simple_expression            { $$ = KelTreeNode::Create(NODE_ADD, $1, $3); }
+    | concat_expression LEX_MINUS simple_expression         { $$ = KelTreeNode::Create(NODE_SUBTRACT, $1, $3); }
+    | concat_expression LEX_DIVIDE simple_expression        { $$ = KelTreeNode::Create(NODE_DIVIDE, $1, $3); }
+    | concat_expression LEX_MULTIPLY simple_expression      { $$ = KelTreeNode::Create(NODE_MULTIPLY, $1, $3); }
+    | LEX_MINUS simple_expression                           { $$ = KelTreeNode::Create(NODE_NEGATE, $2); }
+    | simple_expression                                     { $$ = $1; }
+    ;
+
+simple_expression
+    : identifier                                            { $$ = NodeWithSymbol(NODE_NAME, $1, nullptr, true); }
+    | string                                                { $$ = NodeWithSymbol(NODE_STRING_CONSTANT, $1, nullptr, false); }
+    | ctint                                                 { $$ = NodeWithSymbol(NODE_INT_CONSTANT, $1, nullptr, false); }
+    | ctfloat                                               { $$ = NodeWithSymbol(NODE_FLOAT_CONSTANT, $1, nullptr, false); }
+    | bison_function OPEN_PAR argument_list CLOSE_PAR       {
+                                                                $$ = KelTreeNode::Create(NODE_CALL, g_PasserStack.GetPasser($1));
+                                                                g_PasserStack.FinishArgumentList($1);
+                                                            }
+    | OPEN_PAR expression CLOSE_PAR                         { $$ = $2; }
+    ;
+
+ctint
+    : INT_CONST                                             {
+                                                                $$ = AddLiteralConstant(std::make_unique<KelSymbol>(
+                                                                    MakeConstantName('i').c_str(), SYMBOL_INT_CONSTANT,
+                                                                    static_cast<uint32_t>($1), g_iLineNumber));
+                                                            }
+    ;
+
+ctfloat
+    : FLOAT_CONST                                           {
+                                                                $$ = AddLiteralConstant(std::make_unique<KelSymbol>(
+                                                                    MakeConstantName('f').c_str(), SYMBOL_FLOAT_CONSTANT,
+                                                                    std::bit_cast<uint32_t>($1), g_iLineNumber));
+                                                            }
+    ;
+
+identifier
+    : ID                                                    {
+                                                                $$ = g_SymbolTable.Find($1);
+                                                                if (!$$)
+                                                                {
+                                                                    if (g_pPendingIdentifier)
+                                                                        ReportWastedIdentifier(g_pPendingIdentifier->c_str());
+                                                                    g_pPendingIdentifier = std::make_unique<std::string>($1);
+                                                                }
+                                                                std::free($1);
+                                                            }
+    ;
+
+bison_function
+    : LEX_FUNCTION                                          {
+                                                                // The scanner opened this call's list when it read the name.
+                                                                KEL_CHECK(g_PasserStack.GetCurrentPasser().GetSymbol() &&
+                                                                          "bison_function:LEX_FUNCTION");
+                                                                $$ = g_PasserStack.GetCurrentIndex();
+                                                                std::free($1);
+                                                            }
+    ;
+
+string
+    : STRING                                                {
+                                                                $$ = AddLiteralConstant(std::make_unique<KelSymbol>(
+                                                                    MakeConstantName('s').c_str(), SYMBOL_STRING_CONSTANT,
+                                                                    static_cast<const char*>($1), g_iLineNumber));
+                                                                std::free($1);
+                                                            }
+    ;
+
+%%
+
+int ParseScript()
+{
+    return yyparse();
+}
+
+std::string MakeConstantName(char cKind)
+{
+    ++g_iConstantCounter;
+    const char* pPrefix = cKind == 'i' ? "intconst" : cKind == 'f' ? "fltconst" : "strconst";
+    return pPrefix + std::to_string(g_iConstantCounter);
+}

@@ -1,0 +1,120 @@
+#include "kelsafeoutputfile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+KelSafeOutputFile::~KelSafeOutputFile()
+{
+    Discard();
+}
+
+bool KelSafeOutputFile::Open(const char* pFilename)
+{
+    Discard();
+    m_sTarget = pFilename ? pFilename : "";
+    m_bFailed = false;
+    if (m_sTarget.empty())
+        return false;
+
+#if defined(_WIN32)
+    for (int iAttempt = 0; iAttempt < 100 && !m_pFile; ++iAttempt)
+    {
+        m_sTemporary = m_sTarget + ".kel" + std::to_string(std::rand()) + ".tmp";
+        m_pFile = std::fopen(m_sTemporary.c_str(), "wbx");
+    }
+#else
+    std::string sTemplate = m_sTarget + ".XXXXXX";
+    int iDescriptor = mkstemp(sTemplate.data());
+    if (iDescriptor >= 0)
+    {
+        // mkstemp creates the file for the owner only; give it the permissions
+        // a plain fopen would have given it.
+        mode_t uiMask = umask(0);
+        umask(uiMask);
+        fchmod(iDescriptor, 0666 & ~uiMask);
+        m_sTemporary = sTemplate;
+        m_pFile = fdopen(iDescriptor, "wb");
+        if (!m_pFile)
+        {
+            close(iDescriptor);
+            std::remove(m_sTemporary.c_str());
+        }
+    }
+#endif
+    if (!m_pFile)
+    {
+        m_sTemporary.clear();
+        return false;
+    }
+    return true;
+}
+
+void KelSafeOutputFile::Write(const void* pData, size_t uiSize)
+{
+    if (!m_pFile || uiSize == 0)
+        return;
+    if (std::fwrite(pData, 1, uiSize, m_pFile) != uiSize)
+        m_bFailed = true;
+}
+
+void KelSafeOutputFile::WriteText(const char* pText)
+{
+    if (pText)
+        Write(pText, std::strlen(pText));
+}
+
+void KelSafeOutputFile::WriteUInt16(uint16_t usValue)
+{
+    const uint8_t aucBytes[2] = {static_cast<uint8_t>(usValue), static_cast<uint8_t>(usValue >> 8)};
+    Write(aucBytes, 2);
+}
+
+void KelSafeOutputFile::WriteUInt32(uint32_t uiValue)
+{
+    const uint8_t aucBytes[4] = {static_cast<uint8_t>(uiValue), static_cast<uint8_t>(uiValue >> 8),
+                                 static_cast<uint8_t>(uiValue >> 16), static_cast<uint8_t>(uiValue >> 24)};
+    Write(aucBytes, 4);
+}
+
+bool KelSafeOutputFile::Commit()
+{
+    if (!m_pFile)
+        return false;
+    bool bGood = !m_bFailed && std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
+    bGood = (std::fclose(m_pFile) == 0) && bGood;
+    m_pFile = nullptr;
+    if (bGood)
+    {
+        std::error_code Error;
+        std::filesystem::rename(m_sTemporary, m_sTarget, Error);
+        bGood = !Error;
+    }
+    if (!bGood)
+        std::remove(m_sTemporary.c_str());
+    m_sTemporary.clear();
+    return bGood;
+}
+
+void KelSafeOutputFile::Discard()
+{
+    if (m_pFile)
+    {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+    if (!m_sTemporary.empty())
+    {
+        std::remove(m_sTemporary.c_str());
+        m_sTemporary.clear();
+    }
+}

@@ -1,0 +1,60 @@
+#ifndef KELSYMBOLTABLE_H
+#define KELSYMBOLTABLE_H
+
+#include "kelsymbol.h"
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The compile's single scope: one list of symbols in order of entry (the
+// order fixes the data segment and the symbols' numbers in the byte code),
+// with a hash index by exact, case-sensitive name.
+//
+// Literal constants are in the list, numbered like every other symbol, but
+// not in the index: a script name never finds a constant's generated name and
+// never collides with it.
+class KelSymbolTable
+{
+public:
+    KelSymbolTable();
+    ~KelSymbolTable();
+    KelSymbolTable(const KelSymbolTable&) = delete;
+    KelSymbolTable& operator=(const KelSymbolTable&) = delete;
+
+    // The symbol of that exact name, or null (also for a null name).
+    KelSymbol* Find(const char* pName) const;
+    KelSymbol* Find(std::string_view Name) const;
+
+    // Appends a named symbol and takes it over. Fails, leaving the caller the
+    // owner, when the name is taken (or the symbol has none).
+    bool Add(std::unique_ptr<KelSymbol>& pSymbol);
+
+    // Appends a literal constant, which no lookup by name finds.
+    KelSymbol* AddConstant(std::unique_ptr<KelSymbol> pSymbol);
+
+    // Declares a script variable of the given kind. Does nothing for a null
+    // name; a name already taken leaves the existing symbol as it is.
+    void DeclareNewIdentifier(int iType, const char* pNameString);
+
+    int GetCount() const;
+    void Clear();
+    void AssignIndices();
+
+    KelSymbol* GetFirst() const { return m_pFirst; }
+    KelSymbol* GetLast() const { return m_pLast; }
+
+private:
+    KelSymbol* Append(std::unique_ptr<KelSymbol> pSymbol);
+
+    KelSymbol* m_pFirst = nullptr;
+    KelSymbol* m_pLast = nullptr;
+    std::vector<std::unique_ptr<KelSymbol>> m_Symbols; // owns them, in list order
+    std::unordered_map<std::string_view, KelSymbol*> m_Index; // keys view the symbols' names
+};
+
+// The one table of the process.
+extern KelSymbolTable g_SymbolTable;
+
+#endif

@@ -1,0 +1,3 @@
+#include "kelsymboltable.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,31 @@
+#ifndef KELBATCHER_H
+#define KELBATCHER_H
+
+#include <iostream>
+
+// Packs every file named in a batch list, one name per line, into one
+// archive: the number of entries (4 bytes, little-endian), then for each
+// entry in list order its size (4 bytes) and its bytes, unchanged.
+//
+// The list is text: a line ends at a line feed, and a carriage return just
+// before the line feed belongs to the line end, so lists written with CR LF
+// and with LF pack alike. A name is the whole rest of the line, spaces
+// included; empty lines are skipped; a last line without a line end is a
+// name like any other.
+//
+// The archive is written completely or not at all: it is built in a
+// temporary file beside it and moved into place only when every entry has
+// been packed. On any failure the temporary file is removed and an older
+// archive of the same name stays as it was.
+class KelBatcher
+{
+public:
+    // Bytes moved per read and write while a file is copied into the archive.
+    static constexpr unsigned m_ciCopyBlockSize = 1u << 20;
+
+    // Builds the archive pArchiveFilename from the list pListFilename. Every
+    // message goes to Messages. True when the archive was written.
+    bool BuildArchive(const char* pListFilename, const char* pArchiveFilename, std::ostream& Messages = std::cout);
+};
+
+#endif
