@@ -1,0 +1,107 @@
+#include "kelcompiletestutil.h"
+
+#include "kelcompiler.h"
+#include "keldiagnostics.h"
+#include "kelprogram.h"
+#include "tamcompiler.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+KelScratchFolder::KelScratchFolder()
+{
+    std::random_device Random;
+    m_Path = fs::temp_directory_path() / ("kelcompile-" + std::to_string(Random()) + std::to_string(Random()));
+    fs::create_directories(m_Path);
+    m_OldCurrent = fs::current_path();
+    fs::current_path(m_Path);
+}
+
+KelScratchFolder::~KelScratchFolder()
+{
+    std::error_code Error;
+    fs::current_path(m_OldCurrent, Error);
+    fs::remove_all(m_Path, Error);
+}
+
+void KelScratchFolder::WriteFile(const std::string& sName, const std::string& sContents) const
+{
+    std::ofstream File(m_Path / sName, std::ios::binary);
+    File << sContents;
+}
+
+std::string KelScratchFolder::ReadFile(const std::string& sName) const
+{
+    std::ifstream File(m_Path / sName, std::ios::binary);
+    std::ostringstream Contents;
+    Contents << File.rdbuf();
+    return Contents.str();
+}
+
+bool KelScratchFolder::Exists(const std::string& sName) const
+{
+    return fs::exists(m_Path / sName);
+}
+
+static std::string ReadWholeFile(const std::string& sName)
+{
+    std::ifstream File(sName, std::ios::binary);
+    if (!File)
+        return {};
+    std::ostringstream Contents;
+    Contents << File.rdbuf();
+    return Contents.str();
+}
+
+KelCompileResult CompileSource(const std::string& sFilename, const std::string& sSource, bool bCreateManual)
+{
+    {
+        std::ofstream File(sFilename, std::ios::binary);
+        File << sSource;
+    }
+    const std::string sImageName = TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "bin");
+    const std::string sMapName = TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "map");
+    std::error_code Error;
+    fs::remove(sImageName, Error);
+    fs::remove(sMapName, Error);
+
+    KelCompileResult Result;
+    SetPrintTextCapture(&Result.m_sOutput);
+    g_szSourceFilename = sFilename;
+    {
+        TamCompiler Compiler;
+        std::unique_ptr<KelProgram> pProgram = Compiler.Compile(sFilename.c_str(), bCreateManual);
+        Result.m_bProgram = pProgram != nullptr;
+        if (pProgram)
+        {
+            Compiler.SaveProgram(sImageName.c_str(), pProgram.get());
+            if (bCreateManual)
+                Compiler.SaveFunctionTable("FunctionTable.bin", pProgram.get());
+        }
+    }
+    SetPrintTextCapture(nullptr);
+    Result.m_sImage = ReadWholeFile(sImageName);
+    Result.m_sMap = ReadWholeFile(sMapName);
+    return Result;
+}
+
+std::vector<std::string> SplitLines(const std::string& sText)
+{
+    std::vector<std::string> Lines;
+    size_t uiStart = 0;
+    while (uiStart < sText.size())
+    {
+        size_t uiEnd = sText.find('\n', uiStart);
+        if (uiEnd == std::string::npos)
+        {
+            Lines.push_back(sText.substr(uiStart));
+            break;
+        }
+        Lines.push_back(sText.substr(uiStart, uiEnd - uiStart));
+        uiStart = uiEnd + 1;
+    }
+    return Lines;
+}

@@ -1,0 +1,48 @@
+#ifndef KELCOMPILETESTUTIL_H
+#define KELCOMPILETESTUTIL_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Helpers for tests that run whole compiles in this process.
+
+// A fresh temporary folder that is the current directory while the object
+// lives (the compiler writes the manual and FunctionTable.bin there).
+class KelScratchFolder
+{
+public:
+    KelScratchFolder();
+    ~KelScratchFolder();
+    KelScratchFolder(const KelScratchFolder&) = delete;
+    KelScratchFolder& operator=(const KelScratchFolder&) = delete;
+
+    const std::filesystem::path& GetPath() const { return m_Path; }
+    // Writes a file (binary, bytes as given) in the folder.
+    void WriteFile(const std::string& sName, const std::string& sContents) const;
+    // The bytes of a file in the folder; empty when it does not exist.
+    std::string ReadFile(const std::string& sName) const;
+    bool Exists(const std::string& sName) const;
+
+private:
+    std::filesystem::path m_Path;
+    std::filesystem::path m_OldCurrent;
+};
+
+struct KelCompileResult
+{
+    std::string m_sOutput;   // everything PrintText printed
+    bool m_bProgram = false; // Compile returned an image
+    std::string m_sImage;    // bytes of the image file, when one was saved
+    std::string m_sMap;      // bytes of the map file, when one was written
+};
+
+// Compiles sSource saved as sFilename in the current folder, the way
+// KelCompiler does (the image saved under the "bin" name), and collects what
+// was printed and written.
+KelCompileResult CompileSource(const std::string& sFilename, const std::string& sSource, bool bCreateManual = false);
+
+// The diagnostics of a compile, one per element, without their line ends.
+std::vector<std::string> SplitLines(const std::string& sText);
+
+#endif

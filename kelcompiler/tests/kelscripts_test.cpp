@@ -1,0 +1,156 @@
+// Runs every script under tests/scripts/ through a whole compile and checks
+// the expectations the script carries in its comments, both ways: every
+// expected line must appear, and nothing else may be printed.
+//
+//   // expect: C0007: assign expression: cannot perform type conversion
+//       a diagnostic reported at the line of this comment;
+//   // expect(+1): C0001: ...     // expect(12): C0001: ...
+//       a diagnostic at a line relative to this one, or at an absolute line;
+//   // expect output: <text>
+//       a line of output that is not a diagnostic.
+//
+// A script that expects no diagnostic must compile: it yields an image and a
+// map file, and the same script with CR LF line ends yields the very same
+// bytes. A script that expects a diagnostic must yield neither file.
+
+#include "kelcompiletestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct KelScriptExpectations
+{
+    std::vector<std::string> m_Lines;
+    bool m_bExpectsErrors = false;
+};
+
+// The file name a script is compiled under: what the diagnostics print.
+constexpr const char* g_pScriptFilename = "script.kel";
+
+KelScriptExpectations ReadExpectations(const std::string& sSource)
+{
+    static const std::regex ExpectDiagnostic(R"(// expect(?:\((\+?)(\d+)\))?: (C\d{4}: .*)$)");
+    static const std::regex ExpectOutput(R"(// expect output: (.*)$)");
+    KelScriptExpectations Expectations;
+    std::vector<std::string> Lines = SplitLines(sSource);
+    for (size_t i = 0; i < Lines.size(); ++i)
+    {
+        std::string sLine = Lines[i];
+        if (!sLine.empty() && sLine.back() == '\r')
+            sLine.pop_back();
+        const int iLine = static_cast<int>(i) + 1;
+        std::smatch Match;
+        if (std::regex_search(sLine, Match, ExpectDiagnostic))
+        {
+            int iTarget = iLine;
+            if (Match[2].matched)
+                iTarget = Match[1].length() ? iLine + std::stoi(Match[2]) : std::stoi(Match[2]);
+            Expectations.m_Lines.push_back(std::string(g_pScriptFilename) + "(" + std::to_string(iTarget) +
+                                           ") : error " + Match[3].str());
+            Expectations.m_bExpectsErrors = true;
+        }
+        else if (std::regex_search(sLine, Match, ExpectOutput))
+        {
+            Expectations.m_Lines.push_back(Match[1]);
+        }
+    }
+    return Expectations;
+}
+
+std::string ReadScript(const fs::path& Path)
+{
+    std::ifstream File(Path, std::ios::binary);
+    std::ostringstream Contents;
+    Contents << File.rdbuf();
+    return Contents.str();
+}
+
+std::string WithCarriageReturns(const std::string& sText)
+{
+    std::string sResult;
+    for (char c : sText)
+    {
+        if (c == '\n')
+            sResult += '\r';
+        sResult += c;
+    }
+    return sResult;
+}
+
+std::vector<fs::path> FindScripts()
+{
+    std::vector<fs::path> Scripts;
+    for (const auto& Entry : fs::recursive_directory_iterator(KEL_TEST_SCRIPTS_DIR))
+        if (Entry.is_regular_file() && Entry.path().extension() == ".kel")
+            Scripts.push_back(Entry.path());
+    std::sort(Scripts.begin(), Scripts.end());
+    return Scripts;
+}
+
+class KelScriptTest : public testing::TestWithParam<fs::path>
+{
+};
+
+TEST_P(KelScriptTest, MeetsItsExpectations)
+{
+    const std::string sSource = ReadScript(GetParam());
+    const KelScriptExpectations Expected = ReadExpectations(sSource);
+
+    KelScratchFolder Folder;
+    const KelCompileResult Result = CompileSource(g_pScriptFilename, sSource);
+    const std::vector<std::string> Printed = SplitLines(Result.m_sOutput);
+
+    // Both ways, in order: report every line that is missing or unexpected.
+    size_t uiPrinted = 0;
+    for (const std::string& sExpected : Expected.m_Lines)
+    {
+        auto It = std::find(Printed.begin() + static_cast<long>(uiPrinted), Printed.end(), sExpected);
+        if (It == Printed.end())
+        {
+            ADD_FAILURE() << "missing: " << sExpected;
+            continue;
+        }
+        for (auto Skipped = Printed.begin() + static_cast<long>(uiPrinted); Skipped != It; ++Skipped)
+            ADD_FAILURE() << "unexpected: " << *Skipped;
+        uiPrinted = static_cast<size_t>(It - Printed.begin()) + 1;
+    }
+    for (size_t i = uiPrinted; i < Printed.size(); ++i)
+        ADD_FAILURE() << "unexpected: " << Printed[i];
+
+    if (Expected.m_bExpectsErrors)
+    {
+        EXPECT_FALSE(Result.m_bProgram);
+        EXPECT_FALSE(Folder.Exists("script.bin"));
+        EXPECT_FALSE(Folder.Exists("script.map"));
+        return;
+    }
+    ASSERT_TRUE(Result.m_bProgram);
+    EXPECT_FALSE(Result.m_sImage.empty());
+    EXPECT_FALSE(Result.m_sMap.empty());
+
+    const KelCompileResult CarriageReturns = CompileSource(g_pScriptFilename, WithCarriageReturns(sSource));
+    EXPECT_EQ(CarriageReturns.m_sOutput, Result.m_sOutput);
+    EXPECT_EQ(CarriageReturns.m_sImage, Result.m_sImage) << "CR LF line ends changed the image";
+    EXPECT_EQ(CarriageReturns.m_sMap, Result.m_sMap) << "CR LF line ends changed the map";
+}
+
+std::string ScriptTestName(const testing::TestParamInfo<fs::path>& Info)
+{
+    std::string sName = fs::relative(Info.param, KEL_TEST_SCRIPTS_DIR).replace_extension().string();
+    for (char& c : sName)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return sName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, KelScriptTest, testing::ValuesIn(FindScripts()), ScriptTestName);
+}
