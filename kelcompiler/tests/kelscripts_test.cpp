@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -36,10 +35,40 @@ struct KelScriptExpectations
 // The file name a script is compiled under: what the diagnostics print.
 constexpr const char* g_pScriptFilename = "script.kel";
 
+// Reads "// expect: C0007: ...", "// expect(+1): ...", "// expect(12): ..."
+// and "// expect output: ..." out of one source line.
+void ReadExpectation(const std::string& sLine, int iLine, KelScriptExpectations& Expectations)
+{
+    const size_t uiStart = sLine.find("// expect");
+    if (uiStart == std::string::npos)
+        return;
+    std::string sRest = sLine.substr(uiStart + 9);
+    if (sRest.rfind(" output: ", 0) == 0)
+    {
+        Expectations.m_Lines.push_back(sRest.substr(9));
+        return;
+    }
+    int iTarget = iLine;
+    if (!sRest.empty() && sRest[0] == '(')
+    {
+        const size_t uiClose = sRest.find(')');
+        if (uiClose == std::string::npos)
+            return;
+        const std::string sNumber = sRest.substr(1, uiClose - 1);
+        const bool bRelative = !sNumber.empty() && sNumber[0] == '+';
+        const int iNumber = std::stoi(bRelative ? sNumber.substr(1) : sNumber);
+        iTarget = bRelative ? iLine + iNumber : iNumber;
+        sRest = sRest.substr(uiClose + 1);
+    }
+    if (sRest.rfind(": C", 0) != 0)
+        return;
+    Expectations.m_Lines.push_back(std::string(g_pScriptFilename) + "(" + std::to_string(iTarget) + ") : error " +
+                                   sRest.substr(2));
+    Expectations.m_bExpectsErrors = true;
+}
+
 KelScriptExpectations ReadExpectations(const std::string& sSource)
 {
-    static const std::regex ExpectDiagnostic(R"(// expect(?:\((\+?)(\d+)\))?: (C\d{4}: .*)$)");
-    static const std::regex ExpectOutput(R"(// expect output: (.*)$)");
     KelScriptExpectations Expectations;
     std::vector<std::string> Lines = SplitLines(sSource);
     for (size_t i = 0; i < Lines.size(); ++i)
@@ -47,21 +76,7 @@ KelScriptExpectations ReadExpectations(const std::string& sSource)
         std::string sLine = Lines[i];
         if (!sLine.empty() && sLine.back() == '\r')
             sLine.pop_back();
-        const int iLine = static_cast<int>(i) + 1;
-        std::smatch Match;
-        if (std::regex_search(sLine, Match, ExpectDiagnostic))
-        {
-            int iTarget = iLine;
-            if (Match[2].matched)
-                iTarget = Match[1].length() ? iLine + std::stoi(Match[2]) : std::stoi(Match[2]);
-            Expectations.m_Lines.push_back(std::string(g_pScriptFilename) + "(" + std::to_string(iTarget) +
-                                           ") : error " + Match[3].str());
-            Expectations.m_bExpectsErrors = true;
-        }
-        else if (std::regex_search(sLine, Match, ExpectOutput))
-        {
-            Expectations.m_Lines.push_back(Match[1]);
-        }
+        ReadExpectation(sLine, static_cast<int>(i) + 1, Expectations);
     }
     return Expectations;
 }
