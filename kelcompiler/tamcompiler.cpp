@@ -212,8 +212,8 @@ bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram)
     bool bWritten = File.Open(szModifiedFilename.c_str());
     if (bWritten)
     {
-        pProgram->SaveFixupable(File.GetStream(), m_iNumberOfFunctionsInSymbolTable);
-        bWritten = File.Commit();
+        // An image too large for its 32-bit offsets is refused before a byte is written.
+        bWritten = pProgram->SaveFixupable(File.GetStream(), m_iNumberOfFunctionsInSymbolTable) && File.Commit();
     }
     if (!bWritten)
         PrintText("TamCompiler::SaveProgram : could not write " + szModifiedFilename + "\n");
