@@ -1,0 +1,203 @@
+// Where the time of a compile goes: the catalogue fill, the parse (scanner,
+// parser, tree, type checks), code generation, the two encoder passes, and
+// writing the image, each timed on its own over generated scripts.
+
+#include "kelarena.h"
+#include "kelcompiler.h"
+#include "keldiagnostics.h"
+#include "kelflextobisonpasserstack.h"
+#include "kelfrontend.h"
+#include "kelfunctionfiller.h"
+#include "kelintinstr.h"
+#include "kelprogram.h"
+#include "kelsafeoutputfile.h"
+#include "kelsymboltable.h"
+#include "keltreenode.h"
+#include "tamcompiler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace
+{
+// Appends the pieces to sScript, numbers in decimal.
+template <class... Pieces>
+void Add(std::string& sScript, const Pieces&... Parts)
+{
+    auto AddOne = [&sScript](const auto& Part) {
+        if constexpr (std::is_integral_v<std::decay_t<decltype(Part)>>)
+            sScript.append(std::to_string(Part));
+        else
+            sScript.append(Part);
+    };
+    (AddOne(Parts), ...);
+}
+
+// "flat": 100 integer variables, then lines of vA = vB + vC;
+std::string FlatScript(int iLines)
+{
+    std::string sScript;
+    for (int i = 0; i < 100; ++i)
+        Add(sScript, "int v", i, ";\n");
+    for (int i = 0; i < iLines; ++i)
+        Add(sScript, "v", i % 100, " = v", (i * 7) % 100, " + v", (i * 13) % 100, ";\n");
+    return sScript;
+}
+
+// "mix": declarations, arithmetic, ifs, loops and calls with literals; small
+// enough for the 16-bit jump addresses.
+std::string MixScript(int iLines)
+{
+    std::string sScript = "int i; int j; float f; string s; point p;\n";
+    for (int i = 0; i < iLines; ++i)
+    {
+        switch (i % 6)
+        {
+        case 0: Add(sScript, "i = i + ", i, ";\n"); break;
+        case 1: Add(sScript, "if (i < ", i, ") j = j * 2; else j = 1;\n"); break;
+        case 2: Add(sScript, "while (j > 3) j = j - 1;\n"); break;
+        case 3: Add(sScript, "Wait(", i, ".5);\n"); break;
+        case 4: Add(sScript, "D_Print(\"step_", i, "\");\n"); break;
+        default: Add(sScript, "f = Random(0.0, 1.5) * 2.0;\n"); break;
+        }
+    }
+    return sScript;
+}
+
+std::string WriteScript(const std::string& sName, const std::string& sScript)
+{
+    const std::string sPath = (std::filesystem::temp_directory_path() / sName).string();
+    std::ofstream(sPath, std::ios::binary) << sScript;
+    return sPath;
+}
+
+void ResetState()
+{
+    g_SymbolTable.Clear();
+    KelTreeNode::DeleteAll();
+    g_pSyntaxTreeRoot = nullptr;
+    g_iLineNumber = 1;
+    g_iErrorCount = 0;
+    g_iConstantCounter = 0;
+    g_pPendingIdentifier.reset();
+    g_PasserStack.Reset();
+}
+
+void Fill()
+{
+    KelFunctionFiller Filler;
+    Filler.FillSymbolTable(false);
+}
+
+void Parse(const std::string& sPath)
+{
+    FILE* pSource = std::fopen(sPath.c_str(), "rb");
+    BeginScanning(pSource);
+    ParseScript();
+    EndScanning();
+    std::fclose(pSource);
+}
+
+void BenchFill(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        ResetState();
+        Fill();
+    }
+    ResetState();
+}
+
+void BenchParse(benchmark::State& State, const std::string& sPath)
+{
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        ResetState();
+        Fill();
+        State.ResumeTiming();
+        Parse(sPath);
+    }
+    ResetState();
+}
+
+void BenchGenerate(benchmark::State& State, const std::string& sPath)
+{
+    ResetState();
+    Fill();
+    Parse(sPath);
+    for (auto _ : State)
+    {
+        KelArena Arena;
+        benchmark::DoNotOptimize(KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena));
+    }
+    ResetState();
+}
+
+void BenchEncode(benchmark::State& State, const std::string& sPath)
+{
+    ResetState();
+    Fill();
+    Parse(sPath);
+    KelArena Arena;
+    KelIntInstr* pCode = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+    pCode->NumberInstructions(0);
+    g_SymbolTable.AssignIndices();
+    const std::string sMap = (std::filesystem::temp_directory_path() / "kelbench.map").string();
+    for (auto _ : State)
+    {
+        int iLength = 0;
+        pCode->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false);
+        auto pCodeSegment = std::make_unique<uint8_t[]>(static_cast<size_t>(iLength) + 1);
+        KelSafeOutputFile Map;
+        Map.Open(sMap.c_str());
+        iLength = 0;
+        pCode->CascadeCompileIntermediateToFinalByteCode(&Map, pCodeSegment.get(), iLength, true);
+        Map.Commit();
+    }
+    std::filesystem::remove(sMap);
+    ResetState();
+}
+
+void BenchWholeCompile(benchmark::State& State, const std::string& sPath)
+{
+    for (auto _ : State)
+    {
+        TamCompiler Compiler;
+        g_szSourceFilename = sPath;
+        std::unique_ptr<KelProgram> pProgram = Compiler.Compile(sPath.c_str(), false);
+        if (pProgram)
+            Compiler.SaveProgram(sPath.c_str(), pProgram.get());
+    }
+}
+}
+
+int main(int argc, char** argv)
+{
+    const std::string sFlat = WriteScript("kelbench_flat.txt", FlatScript(100000));
+    const std::string sMix = WriteScript("kelbench_mix.txt", MixScript(5000));
+    benchmark::RegisterBenchmark("fill", BenchFill);
+    for (const auto& [pName, sPath] : {std::pair{"flat100k", sFlat}, std::pair{"mix5000", sMix}})
+    {
+        const std::string sName = pName;
+        benchmark::RegisterBenchmark(("parse/" + sName).c_str(), BenchParse, sPath)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("generate/" + sName).c_str(), BenchGenerate, sPath)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("encode+map/" + sName).c_str(), BenchEncode, sPath)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("whole/" + sName).c_str(), BenchWholeCompile, sPath)->Unit(benchmark::kMillisecond);
+    }
+    std::string sOutput; // diagnostics of the compiles are not the point here
+    SetPrintTextCapture(&sOutput);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SetPrintTextCapture(nullptr);
+    std::filesystem::remove(sFlat);
+    std::filesystem::remove(sMix);
+    return 0;
+}
