@@ -24,6 +24,7 @@ int KelFunctionFiller::FillSymbolTable(bool bCreateManual)
         m_pManualCreator.reset();
     }
     m_pRefusedSymbol.reset();
+    m_pCurrentSymbol = nullptr; // the fill is over; it may have pointed at the refused symbol
 
     for (const char* pName : {"Me", "Player"})
     {
