@@ -15,6 +15,8 @@ void* KelArena::Allocate(size_t uiSize, size_t uiAlignment)
         while (uiChunkSize < uiSize)
             uiChunkSize *= 2;
         m_Chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(uiChunkSize));
+        if (m_Chunks.size() == 1)
+            m_uiFirstChunkSize = uiChunkSize;
         m_pNext = m_Chunks.back().get();
         m_uiLeft = uiChunkSize;
         uiPadding = 0;
@@ -29,8 +31,11 @@ void* KelArena::Allocate(size_t uiSize, size_t uiAlignment)
 
 void KelArena::Reset()
 {
-    m_Chunks.clear();
-    m_pNext = nullptr;
-    m_uiLeft = 0;
-    m_uiNextChunkSize = m_ciFirstChunkSize;
+    // The first chunk is kept for the next use: a compile that allocates
+    // little costs no trip to the system allocator.
+    if (m_Chunks.size() > 1)
+        m_Chunks.erase(m_Chunks.begin() + 1, m_Chunks.end());
+    m_pNext = m_Chunks.empty() ? nullptr : m_Chunks.front().get();
+    m_uiLeft = m_Chunks.empty() ? 0 : m_uiFirstChunkSize;
+    m_uiNextChunkSize = m_ciFirstChunkSize * 2;
 }

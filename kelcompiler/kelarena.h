@@ -50,6 +50,7 @@ private:
     std::byte* m_pNext = nullptr;
     size_t m_uiLeft = 0;
     size_t m_uiNextChunkSize = m_ciFirstChunkSize;
+    size_t m_uiFirstChunkSize = 0;
 };
 
 #endif

@@ -2,14 +2,23 @@
 
 #include "kelcheck.h"
 
+#include <iterator>
+
 void KelFunctionInfo::SetNumberOfArguments(int iNumberOfArguments)
 {
     KEL_CHECK(!m_bParametersCreated && "!m_pParameters");
     KEL_CHECK(iNumberOfArguments >= 0);
     m_bParametersCreated = true;
     m_iNumberOfArguments = iNumberOfArguments;
-    if (iNumberOfArguments > 0)
-        m_pParameters = std::make_unique<int[]>(iNumberOfArguments); // value-initialised: UNDEFINED
+    if (iNumberOfArguments <= static_cast<int>(std::size(m_aiInlineParameters)))
+    {
+        m_pParameters = m_aiInlineParameters; // all UNDEFINED
+    }
+    else
+    {
+        m_pHeapParameters = std::make_unique<int[]>(iNumberOfArguments); // value-initialised: UNDEFINED
+        m_pParameters = m_pHeapParameters.get();
+    }
 }
 
 void KelFunctionInfo::SetArgumentType(int iPosition, int iType)

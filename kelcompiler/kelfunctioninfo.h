@@ -31,7 +31,11 @@ private:
     int m_iNumberOfArguments = 0;
     int m_iFunctionIdentifier = 0;
     int m_iReturnType = VOID;
-    std::unique_ptr<int[]> m_pParameters;
+    // The argument types: in m_aiInlineParameters for the catalogue's at
+    // most eight arguments, on the heap beyond.
+    int* m_pParameters = nullptr;
+    int m_aiInlineParameters[8] = {};
+    std::unique_ptr<int[]> m_pHeapParameters;
     bool m_bParametersCreated = false;
 };
 

@@ -2,18 +2,34 @@
 
 #include "kelcheck.h"
 
+#include <algorithm>
+#include <cstring>
+
 KelSymbolTable g_SymbolTable;
 
 namespace
 {
-// The catalogue alone brings 430 names; reserving keeps the fill from
-// rehashing.
-constexpr size_t g_ciInitialIndexSize = 1024;
+// The catalogue alone brings 430 names: room for them and the names of a
+// typical script without growing.
+constexpr size_t g_ciInitialIndexSize = 2048;
+
+// FNV-1a over the name's bytes.
+size_t HashName(std::string_view Name)
+{
+    uint64_t uiHash = 14695981039346656037ull;
+    for (unsigned char c : Name)
+        uiHash = (uiHash ^ c) * 1099511628211ull;
+    return static_cast<size_t>(uiHash ^ (uiHash >> 32));
 }
 
-KelSymbolTable::KelSymbolTable()
+bool HasName(const KelSymbol* pSymbol, std::string_view Name)
 {
-    m_Index.reserve(g_ciInitialIndexSize);
+    return pSymbol->GetNameLength() == Name.size() && std::memcmp(pSymbol->GetName(), Name.data(), Name.size()) == 0;
+}
+}
+
+KelSymbolTable::KelSymbolTable() : m_Index(g_ciInitialIndexSize, nullptr)
+{
 }
 
 KelSymbolTable::~KelSymbolTable()
@@ -30,8 +46,25 @@ KelSymbol* KelSymbolTable::Find(const char* pName) const
 
 KelSymbol* KelSymbolTable::Find(std::string_view Name) const
 {
-    auto It = m_Index.find(Name);
-    return It == m_Index.end() ? nullptr : It->second;
+    return m_Index[FindSlot(Name)];
+}
+
+size_t KelSymbolTable::FindSlot(std::string_view Name) const
+{
+    const size_t uiMask = m_Index.size() - 1;
+    size_t uiSlot = HashName(Name) & uiMask;
+    while (m_Index[uiSlot] && !HasName(m_Index[uiSlot], Name))
+        uiSlot = (uiSlot + 1) & uiMask;
+    return uiSlot;
+}
+
+void KelSymbolTable::GrowIndex()
+{
+    std::vector<KelSymbol*> OldIndex(m_Index.size() * 2, nullptr);
+    OldIndex.swap(m_Index);
+    for (KelSymbol* pSymbol : OldIndex)
+        if (pSymbol)
+            m_Index[FindSlot(std::string_view(pSymbol->GetName(), pSymbol->GetNameLength()))] = pSymbol;
 }
 
 KelSymbol* KelSymbolTable::Append(std::unique_ptr<KelSymbol> pSymbol)
@@ -56,10 +89,17 @@ bool KelSymbolTable::Add(std::unique_ptr<KelSymbol>& pSymbol)
     KEL_CHECK(pSymbol);
     if (!pSymbol->GetName())
         return false;
-    std::string_view Name(pSymbol->GetName(), pSymbol->GetNameLength());
-    auto [It, bInserted] = m_Index.try_emplace(Name, pSymbol.get());
-    if (!bInserted)
+    const std::string_view Name(pSymbol->GetName(), pSymbol->GetNameLength());
+    size_t uiSlot = FindSlot(Name);
+    if (m_Index[uiSlot])
         return false;
+    if (2 * (m_uiIndexed + 1) > m_Index.size())
+    {
+        GrowIndex();
+        uiSlot = FindSlot(Name);
+    }
+    m_Index[uiSlot] = pSymbol.get();
+    ++m_uiIndexed;
     Append(std::move(pSymbol));
     return true;
 }
@@ -85,7 +125,9 @@ int KelSymbolTable::GetCount() const
 
 void KelSymbolTable::Clear()
 {
-    m_Index.clear();
+    if (m_uiIndexed > 0)
+        std::fill(m_Index.begin(), m_Index.end(), nullptr);
+    m_uiIndexed = 0;
     m_Symbols.clear();
     m_pFirst = nullptr;
     m_pLast = nullptr;

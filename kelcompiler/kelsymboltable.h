@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The compile's single scope: one list of symbols in order of entry (the
@@ -47,11 +46,18 @@ public:
 
 private:
     KelSymbol* Append(std::unique_ptr<KelSymbol> pSymbol);
+    // The slot of that name in the index: the symbol's, or the empty one
+    // where it would go.
+    size_t FindSlot(std::string_view Name) const;
+    void GrowIndex();
 
     KelSymbol* m_pFirst = nullptr;
     KelSymbol* m_pLast = nullptr;
     std::vector<std::unique_ptr<KelSymbol>> m_Symbols; // owns them, in list order
-    std::unordered_map<std::string_view, KelSymbol*> m_Index; // keys view the symbols' names
+    // Open addressing with linear probing over a power-of-two number of
+    // slots, at most half of them used: one allocation for the whole table.
+    std::vector<KelSymbol*> m_Index;
+    size_t m_uiIndexed = 0;
 };
 
 // The one table of the process.
