@@ -11,6 +11,13 @@
 
 namespace
 {
+KelOperandKind OperandKind(int iOpcode)
+{
+    const KelInstructionInfo* pInfo = GetInstructionInfo(iOpcode);
+    KEL_CHECK(pInfo && "not an instruction code");
+    return pInfo->m_Operand;
+}
+
 // Largest value a 16-bit operand holds.
 constexpr int g_ciMaxOperand = 65535;
 
@@ -72,6 +79,37 @@ private:
     KelIntInstr* m_pHead = nullptr;
     KelIntInstr* m_pTail = nullptr;
 };
+}
+
+KelIntInstr::KelIntInstr(int iOpcode) : m_iOpcode(iOpcode), m_pOperandSymbol(nullptr)
+{
+    KEL_CHECK(OperandKind(iOpcode) == KelOperandKind::NONE);
+}
+
+KelIntInstr::KelIntInstr(int iOpcode, KelIntInstr* pJumpTarget) : m_iOpcode(iOpcode), m_pJumpTarget(pJumpTarget)
+{
+    KEL_CHECK(OperandKind(iOpcode) == KelOperandKind::JUMP);
+}
+
+KelIntInstr::KelIntInstr(int iOpcode, KelSymbol* pOperandSymbol) : m_iOpcode(iOpcode), m_pOperandSymbol(pOperandSymbol)
+{
+    KEL_CHECK(OperandKind(iOpcode) == KelOperandKind::SYMBOL && pOperandSymbol);
+}
+
+KelSymbol* KelIntInstr::GetOperandSymbol() const
+{
+    return OperandKind(m_iOpcode) == KelOperandKind::SYMBOL ? m_pOperandSymbol : nullptr;
+}
+
+KelIntInstr* KelIntInstr::GetJumpTarget() const
+{
+    return OperandKind(m_iOpcode) == KelOperandKind::JUMP ? m_pJumpTarget : nullptr;
+}
+
+void KelIntInstr::SetJumpTarget(KelIntInstr* pJumpTarget)
+{
+    KEL_CHECK(OperandKind(m_iOpcode) == KelOperandKind::JUMP);
+    m_pJumpTarget = pJumpTarget;
 }
 
 KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena)
@@ -252,36 +290,57 @@ KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena)
     return List.GetHead();
 }
 
-KelIntInstr* KelIntInstr::Append(KelIntInstr* pFirst, KelIntInstr* pSecond)
-{
-    if (!pFirst)
-        return pSecond;
-    KelIntInstr* pLast = pFirst;
-    while (pLast->m_pNext)
-        pLast = pLast->m_pNext;
-    pLast->m_pNext = pSecond;
-    return pFirst;
-}
-
 void KelIntInstr::NumberInstructions(int iStart)
 {
     for (KelIntInstr* pInstr = this; pInstr; pInstr = pInstr->m_pNext)
         pInstr->m_iInstructionNumber = iStart++;
 }
 
+namespace
+{
+// Map records gathered into large writes.
+class KelMapWriter
+{
+public:
+    explicit KelMapWriter(KelSafeOutputFile* pMapFile) : m_pMapFile(pMapFile) {}
+    ~KelMapWriter() { Flush(); }
+
+    // Addresses and lines past 65535 keep their low 16 bits.
+    void Add(int iAddress, int iLine)
+    {
+        if (!m_pMapFile)
+            return;
+        if (m_uiUsed + 4 > sizeof(m_aucBuffer))
+            Flush();
+        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iAddress);
+        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iAddress >> 8);
+        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iLine);
+        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iLine >> 8);
+    }
+
+    void Flush()
+    {
+        if (m_pMapFile && m_uiUsed > 0)
+            m_pMapFile->Write(m_aucBuffer, m_uiUsed);
+        m_uiUsed = 0;
+    }
+
+private:
+    KelSafeOutputFile* m_pMapFile;
+    uint8_t m_aucBuffer[64 * 1024];
+    size_t m_uiUsed = 0;
+};
+}
+
 bool KelIntInstr::CascadeCompileIntermediateToFinalByteCode(KelSafeOutputFile* pMapFile, uint8_t* pucCodeSegment,
                                                             int& riCodeLength, bool bEmit)
 {
     KEL_CHECK(!bEmit || pucCodeSegment || riCodeLength == 0);
+    KelMapWriter Map(pMapFile);
     for (KelIntInstr* pInstr = this; pInstr; pInstr = pInstr->m_pNext)
     {
         pInstr->m_iFinalAddress = riCodeLength;
-        if (pMapFile)
-        {
-            // Addresses and lines past 65535 keep their low 16 bits.
-            pMapFile->WriteUInt16(static_cast<uint16_t>(pInstr->m_iFinalAddress));
-            pMapFile->WriteUInt16(static_cast<uint16_t>(pInstr->m_iOrigLineNumber));
-        }
+        Map.Add(pInstr->m_iFinalAddress, pInstr->m_iOrigLineNumber);
         if (pInstr->m_iOpcode == INSTR_NOP)
             continue;
 
@@ -290,13 +349,15 @@ bool KelIntInstr::CascadeCompileIntermediateToFinalByteCode(KelSafeOutputFile* p
             *pucCodeTemp++ = static_cast<uint8_t>(pInstr->m_iOpcode);
         riCodeLength += 1;
 
-        if (!pInstr->m_pJumpTarget && !pInstr->m_pOperandSymbol)
+        const KelOperandKind Operand = OperandKind(pInstr->m_iOpcode);
+        if (Operand == KelOperandKind::NONE)
             continue;
-        int iOperand = 0;
         if (bEmit)
         {
-            if (pInstr->m_pJumpTarget)
+            int iOperand = 0;
+            if (Operand == KelOperandKind::JUMP)
             {
+                KEL_CHECK(pInstr->m_pJumpTarget);
                 iOperand = pInstr->m_pJumpTarget->m_iFinalAddress;
                 if (iOperand > g_ciMaxOperand)
                 {

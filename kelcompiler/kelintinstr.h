@@ -17,19 +17,15 @@ class KelTreeNode;
 class KelIntInstr
 {
 public:
-    explicit KelIntInstr(int iOpcode) : m_iOpcode(iOpcode) {}
-    KelIntInstr(int iOpcode, KelIntInstr* pJumpTarget) : m_iOpcode(iOpcode), m_pJumpTarget(pJumpTarget) {}
-    KelIntInstr(int iOpcode, KelSymbol* pOperandSymbol) : m_iOpcode(iOpcode), m_pOperandSymbol(pOperandSymbol) {}
+    explicit KelIntInstr(int iOpcode);
+    KelIntInstr(int iOpcode, KelIntInstr* pJumpTarget);
+    KelIntInstr(int iOpcode, KelSymbol* pOperandSymbol);
 
     // Translates the tree below pRoot into a new list of instructions made
     // in Arena and returns its head; never empty. The walk keeps its own
     // stack, so neither the statement chain nor long operator chains are
     // limited by the call stack.
     static KelIntInstr* GenIntCode(const KelTreeNode* pRoot, KelArena& Arena);
-
-    // Links pSecond behind the last instruction of pFirst; returns pFirst.
-    // Walks pFirst to its end: meant for short lists.
-    static KelIntInstr* Append(KelIntInstr* pFirst, KelIntInstr* pSecond);
 
     // Sets the instruction numbers along the list, counting up from iStart.
     void NumberInstructions(int iStart);
@@ -48,12 +44,11 @@ public:
     int GetFinalAddress() const { return m_iFinalAddress; }
     int GetOrigLineNumber() const { return m_iOrigLineNumber; }
     int GetOpcode() const { return m_iOpcode; }
-    KelSymbol* GetOperandSymbol() const { return m_pOperandSymbol; }
-    KelIntInstr* GetJumpTarget() const { return m_pJumpTarget; }
+    KelSymbol* GetOperandSymbol() const;
+    KelIntInstr* GetJumpTarget() const;
     KelIntInstr* GetNext() const { return m_pNext; }
 
-    void SetOpcode(int iOpcode) { m_iOpcode = iOpcode; }
-    void SetJumpTarget(KelIntInstr* pJumpTarget) { m_pJumpTarget = pJumpTarget; }
+    void SetJumpTarget(KelIntInstr* pJumpTarget);
     void SetOrigLineNumber(int iLine) { m_iOrigLineNumber = iLine; }
     void SetNext(KelIntInstr* pNext) { m_pNext = pNext; }
 
@@ -62,8 +57,12 @@ private:
     int m_iFinalAddress = 0;
     int m_iOrigLineNumber = -1;
     int m_iOpcode;
-    KelSymbol* m_pOperandSymbol = nullptr;
-    KelIntInstr* m_pJumpTarget = nullptr;
+    // The one operand, by the kind the instruction table gives the code.
+    union
+    {
+        KelSymbol* m_pOperandSymbol;
+        KelIntInstr* m_pJumpTarget;
+    };
     KelIntInstr* m_pNext = nullptr;
 };
 

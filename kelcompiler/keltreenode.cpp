@@ -8,6 +8,7 @@
 #include "kelsymbol.h"
 
 #include <algorithm>
+#include <new>
 
 KelArena g_SyntaxTreeArena;
 
@@ -64,21 +65,27 @@ int GetDataTypeOfSymbolKind(int iSymbolKind)
 }
 
 KelTreeNode::KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren)
-    : m_iNodeType(iNodeType), m_pChildren(pChildren), m_iNumberOfChildren(iNumberOfChildren),
-      m_iLineNumber(g_iLineNumber)
+    : m_iNodeType(static_cast<int16_t>(iNodeType)), m_iNumberOfChildren(static_cast<int16_t>(iNumberOfChildren)),
+      m_iLineNumber(g_iLineNumber), m_pNodeSymbol(nullptr), m_pChildren(pChildren)
 {
 }
 
 KelTreeNode* KelTreeNode::Make(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren)
 {
     KEL_CHECK(iNumberOfChildren >= 0 && iNumberOfChildren <= m_ciMaxChildren);
-    KelTreeNode** pChildArray = nullptr;
-    if (iNumberOfChildren > 0)
-    {
-        pChildArray = g_SyntaxTreeArena.MakeArray<KelTreeNode*>(iNumberOfChildren);
-        std::copy(pChildren, pChildren + iNumberOfChildren, pChildArray);
-    }
-    return g_SyntaxTreeArena.Make<KelTreeNode>(KelTreeNode(iNodeType, pChildArray, iNumberOfChildren));
+    // The node and its child pointers in one piece of the arena.
+    static_assert(sizeof(KelTreeNode) % alignof(KelTreeNode*) == 0);
+    void* pMemory = g_SyntaxTreeArena.Allocate(sizeof(KelTreeNode) + sizeof(KelTreeNode*) * iNumberOfChildren,
+                                               alignof(KelTreeNode));
+    KelTreeNode** pChildArray = reinterpret_cast<KelTreeNode**>(static_cast<char*>(pMemory) + sizeof(KelTreeNode));
+    std::copy(pChildren, pChildren + iNumberOfChildren, pChildArray);
+    return new (pMemory) KelTreeNode(iNodeType, iNumberOfChildren > 0 ? pChildArray : nullptr, iNumberOfChildren);
+}
+
+void KelTreeNode::SetNodeSymbol(KelSymbol* pSymbol)
+{
+    KEL_CHECK(m_iNodeType != NODE_CALL);
+    m_pNodeSymbol = pSymbol;
 }
 
 KelTreeNode* KelTreeNode::Create(int iNodeType)
@@ -122,7 +129,7 @@ KelTreeNode* KelTreeNode::Create(int iNodeType, const KelFlexToBisonPasser& Pass
         pChildren[i] = Passer.GetArgument(i);
     KelTreeNode* pNode = Make(iNodeType, pChildren, iArguments);
     pNode->m_pFunctionSymbol = Passer.GetSymbol();
-    pNode->m_iNumberOfArgumentsSupplied = iArguments;
+    pNode->m_iNumberOfArgumentsSupplied = static_cast<int16_t>(iArguments);
     pNode->EvaluateType();
     return pNode;
 }

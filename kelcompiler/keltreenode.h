@@ -3,6 +3,8 @@
 
 #include "keldatatype.h"
 
+#include <cstdint>
+
 class KelArena;
 class KelFlexToBisonPasser;
 class KelSymbol;
@@ -65,20 +67,20 @@ public:
     // Releases every node built so far.
     static void DeleteAll();
 
-    void SetNodeSymbol(KelSymbol* pSymbol) { m_pNodeSymbol = pSymbol; }
+    void SetNodeSymbol(KelSymbol* pSymbol);
     void EvaluateType();
     void CheckFunctionArguments() const;
 
     static const char* GetDataTypeName(int iDataType);
 
     int GetNodeType() const { return m_iNodeType; }
-    KelSymbol* GetNodeSymbol() const { return m_pNodeSymbol; }
+    KelSymbol* GetNodeSymbol() const { return m_iNodeType == NODE_CALL ? nullptr : m_pNodeSymbol; }
     int GetNumberOfChildren() const { return m_iNumberOfChildren; }
     KelTreeNode* GetChild(int i) const { return (i >= 0 && i < m_iNumberOfChildren) ? m_pChildren[i] : nullptr; }
     int GetDataType() const { return m_iDataType; }
     int GetNumberOfArgumentsSupplied() const { return m_iNumberOfArgumentsSupplied; }
     int GetLineNumber() const { return m_iLineNumber; }
-    KelSymbol* GetFunctionSymbol() const { return m_pFunctionSymbol; }
+    KelSymbol* GetFunctionSymbol() const { return m_iNodeType == NODE_CALL ? m_pFunctionSymbol : nullptr; }
 
 private:
     KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren);
@@ -87,14 +89,20 @@ private:
     void CheckArithmetic() const;
     void CheckAssignment() const;
 
-    int m_iNodeType;
-    KelSymbol* m_pNodeSymbol = nullptr;
-    KelTreeNode** m_pChildren;     // m_iNumberOfChildren entries, in the arena
-    int m_iNumberOfChildren;
-    int m_iDataType = VOID;
-    int m_iNumberOfArgumentsSupplied = 0;
+    // Kept small: a long script has millions of nodes.
+    int16_t m_iNodeType;
+    int16_t m_iDataType = VOID;
+    int16_t m_iNumberOfChildren;
+    int16_t m_iNumberOfArgumentsSupplied = 0;
     int m_iLineNumber;
-    KelSymbol* m_pFunctionSymbol = nullptr;
+    // A call's function symbol in place of the node symbol, which a call
+    // never has: the kind tells which one the node holds.
+    union
+    {
+        KelSymbol* m_pNodeSymbol;
+        KelSymbol* m_pFunctionSymbol;
+    };
+    KelTreeNode** m_pChildren; // m_iNumberOfChildren entries, right behind the node
 };
 
 extern KelArena g_SyntaxTreeArena;

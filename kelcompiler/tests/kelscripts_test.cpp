@@ -4,7 +4,7 @@
 //
 //   // expect: C0007: assign expression: cannot perform type conversion
 //       a diagnostic reported at the line of this comment;
-//   // expect(+1): C0001: ...     // expect(12): C0001: ...
+//   // expect(+1): C0001: ...  // expect(-2): ...  // expect(12): ...
 //       a diagnostic at a line relative to this one, or at an absolute line;
 //   // expect output: <text>
 //       a line of output that is not a diagnostic.
@@ -55,8 +55,9 @@ void ReadExpectation(const std::string& sLine, int iLine, KelScriptExpectations&
         if (uiClose == std::string::npos)
             return;
         const std::string sNumber = sRest.substr(1, uiClose - 1);
-        const bool bRelative = !sNumber.empty() && sNumber[0] == '+';
-        const int iNumber = std::stoi(bRelative ? sNumber.substr(1) : sNumber);
+        // "+N" and "-N" count from this line, a plain number is the line itself.
+        const bool bRelative = !sNumber.empty() && (sNumber[0] == '+' || sNumber[0] == '-');
+        const int iNumber = std::stoi(sNumber);
         iTarget = bRelative ? iLine + iNumber : iNumber;
         sRest = sRest.substr(uiClose + 1);
     }
