@@ -51,6 +51,7 @@ struct KelGenFrame
     int m_iStage = 0;
     KelIntInstr* m_pBeforeChild = nullptr; // last instruction before the child being generated
     KelIntInstr* m_pSaved[2] = {};         // jumps waiting for their targets
+    size_t m_uiSpineBegin = 0;             // a statement list's sequence nodes in the spine stack
 };
 
 class KelCodeList
@@ -117,6 +118,10 @@ KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena)
     KEL_CHECK(pRoot);
     KelCodeList List(Arena);
     std::vector<KelGenFrame> Stack;
+    // The sequence nodes of the statement lists being generated, outermost
+    // first: a list of n statements is a chain of n sequence nodes, walked
+    // here in a loop instead of n frames deep.
+    std::vector<const KelTreeNode*> Spine;
     Stack.push_back({pRoot});
 
     while (!Stack.empty())
@@ -145,7 +150,37 @@ KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena)
 
         switch (pNode->GetNodeType())
         {
-        case NODE_SEQUENCE:
+        case NODE_SEQUENCE: // [0] [1], for every sequence node down the list's left spine
+        {
+            const size_t uiBegin = Stack[uiTop].m_uiSpineBegin;
+            if (iStage == 0)
+            {
+                Stack[uiTop].m_uiSpineBegin = Spine.size();
+                const KelTreeNode* pStart = pNode;
+                for (; pStart->GetNodeType() == NODE_SEQUENCE; pStart = pStart->GetChild(0))
+                    Spine.push_back(pStart);
+                Stack[uiTop].m_pBeforeChild = List.GetTail();
+                Stack.push_back({pStart}); // the empty statement the list starts with
+                break;
+            }
+            const size_t uiCount = Spine.size() - uiBegin;
+            const size_t uiDone = static_cast<size_t>(iStage) - 1; // statements generated so far
+            if (uiDone == 0)
+                pSaved[0] = Stamp(); // the list's first instruction; every sequence node stamps it
+            else
+                Stamp()->SetOrigLineNumber(Spine[uiBegin + uiCount - uiDone]->GetLineNumber());
+            if (uiDone < uiCount)
+            {
+                Stack[uiTop].m_pBeforeChild = List.GetTail();
+                Stack.push_back({Spine[uiBegin + uiCount - 1 - uiDone]->GetChild(1)});
+                break;
+            }
+            pSaved[0]->SetOrigLineNumber(iLine); // the outermost sequence node stamps last
+            Spine.resize(uiBegin);
+            Done();
+            break;
+        }
+
         case NODE_ADD:
         case NODE_SUBTRACT:
         case NODE_DIVIDE:
@@ -168,8 +203,7 @@ KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena)
             else
             {
                 Stamp();
-                if (pNode->GetNodeType() != NODE_SEQUENCE)
-                    List.Emit(iLine, OperatorCode(pNode->GetNodeType()));
+                List.Emit(iLine, OperatorCode(pNode->GetNodeType()));
                 Done();
             }
             break;
