@@ -63,6 +63,13 @@ KelTreeNode* NodeWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChi
 %code requires {
 class KelSymbol;
 class KelTreeNode;
+// A name as the scanner hands it over: the symbol it already found, or the
+// text of a name that has none yet (owned, freed by its rule).
+struct KelNameToken
+{
+    KelSymbol* pSymbol;
+    char* pText;
+};
 // The semantic values are plain pointers and numbers: the parser may move
 // its stacks with memcpy when it grows them.
 #define YYSTYPE_IS_TRIVIAL 1
@@ -76,6 +83,7 @@ class KelTreeNode;
     int iValue;
     float fValue;
     char* pString;
+    KelNameToken name;
     KelSymbol* pSymbol;
     KelTreeNode* pNode;
     int iPasser; /* the argument collector of a call being read */
@@ -97,7 +105,7 @@ class KelTreeNode;
 %token CLOSE_PAR 271
 %token BEGIN_CS 272
 %token END_CS 273
-%token <pString> ID 274
+%token <name> ID 274
 %token <pString> STRING 275
 %token <iValue> INT_CONST 276
 %token <fValue> FLOAT_CONST 277
@@ -130,9 +138,12 @@ class KelTreeNode;
 %type <iPasser> bison_function
 
 /* Texts the scanner handed over and nobody consumed. */
-%destructor { std::free($$); } ID STRING
-/* A call thrown away by error recovery closes its argument list. */
-%destructor { std::free($$); g_PasserStack.FinishArgumentList(); } LEX_FUNCTION
+%destructor { std::free($$); } STRING
+%destructor { std::free($$.pText); } ID
+/* A call thrown away by error recovery closes its argument list. The
+   name's text is not needed: the scanner has stored the function in the
+   list, so the value is null. */
+%destructor { g_PasserStack.FinishArgumentList(); } LEX_FUNCTION
 %destructor { g_PasserStack.FinishArgumentList(); } bison_function
 
 /* ELSE belongs to the nearest IF that has none: the shift wins. */
@@ -268,14 +279,16 @@ ctfloat
 
 identifier
     : ID                                                    {
-                                                                $$ = g_SymbolTable.Find($1);
+                                                                // The scanner has looked the name up already; no
+                                                                // declaration can come between its scan and this rule.
+                                                                $$ = $1.pSymbol;
                                                                 if (!$$)
                                                                 {
                                                                     if (g_pPendingIdentifier)
                                                                         ReportWastedIdentifier(g_pPendingIdentifier->c_str());
-                                                                    g_pPendingIdentifier = std::make_unique<std::string>($1);
+                                                                    g_pPendingIdentifier = std::make_unique<std::string>($1.pText);
                                                                 }
-                                                                std::free($1);
+                                                                std::free($1.pText);
                                                             }
     ;
 
@@ -285,7 +298,7 @@ bison_function
                                                                 KEL_CHECK(g_PasserStack.GetCurrentPasser().GetSymbol() &&
                                                                           "bison_function:LEX_FUNCTION");
                                                                 $$ = g_PasserStack.GetCurrentIndex();
-                                                                std::free($1);
+                                                                static_cast<void>($1); // carries no text
                                                             }
     ;
 
