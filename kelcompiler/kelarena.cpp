@@ -4,29 +4,22 @@
 
 #include <cstdint>
 
-void* KelArena::Allocate(size_t uiSize, size_t uiAlignment)
+void* KelArena::AllocateInNewChunk(size_t uiSize, size_t uiAlignment)
 {
     KEL_CHECK(uiAlignment > 0 && (uiAlignment & (uiAlignment - 1)) == 0 &&
               uiAlignment <= alignof(std::max_align_t));
-    size_t uiPadding = (uiAlignment - reinterpret_cast<uintptr_t>(m_pNext) % uiAlignment) % uiAlignment;
-    if (!m_pNext || uiPadding + uiSize > m_uiLeft)
-    {
-        size_t uiChunkSize = m_uiNextChunkSize;
-        while (uiChunkSize < uiSize)
-            uiChunkSize *= 2;
-        m_Chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(uiChunkSize));
-        if (m_Chunks.size() == 1)
-            m_uiFirstChunkSize = uiChunkSize;
-        m_pNext = m_Chunks.back().get();
-        m_uiLeft = uiChunkSize;
-        uiPadding = 0;
-        if (m_uiNextChunkSize < m_ciLargestChunkSize)
-            m_uiNextChunkSize *= 2;
-    }
-    std::byte* pResult = m_pNext + uiPadding;
-    m_pNext = pResult + uiSize;
-    m_uiLeft -= uiPadding + uiSize;
-    return pResult;
+    size_t uiChunkSize = m_uiNextChunkSize;
+    while (uiChunkSize < uiSize)
+        uiChunkSize *= 2;
+    m_Chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(uiChunkSize));
+    if (m_Chunks.size() == 1)
+        m_uiFirstChunkSize = uiChunkSize;
+    if (m_uiNextChunkSize < m_ciLargestChunkSize)
+        m_uiNextChunkSize *= 2;
+    // A fresh chunk is aligned for any object.
+    m_pNext = m_Chunks.back().get() + uiSize;
+    m_uiLeft = uiChunkSize - uiSize;
+    return m_Chunks.back().get();
 }
 
 void KelArena::Reset()

@@ -2,6 +2,7 @@
 #define KELARENA_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -20,7 +21,19 @@ public:
     KelArena(const KelArena&) = delete;
     KelArena& operator=(const KelArena&) = delete;
 
-    void* Allocate(size_t uiSize, size_t uiAlignment);
+    void* Allocate(size_t uiSize, size_t uiAlignment)
+    {
+        // The common case, inline: room left in the current chunk.
+        const size_t uiPadding = (0 - reinterpret_cast<uintptr_t>(m_pNext)) & (uiAlignment - 1);
+        if (m_pNext && uiPadding + uiSize <= m_uiLeft)
+        {
+            std::byte* pResult = m_pNext + uiPadding;
+            m_pNext = pResult + uiSize;
+            m_uiLeft -= uiPadding + uiSize;
+            return pResult;
+        }
+        return AllocateInNewChunk(uiSize, uiAlignment);
+    }
 
     template <class T, class... Args>
     T* Make(Args&&... Arguments)
@@ -43,6 +56,8 @@ public:
     void Reset();
 
 private:
+    void* AllocateInNewChunk(size_t uiSize, size_t uiAlignment);
+
     static constexpr size_t m_ciFirstChunkSize = 64 * 1024;
     static constexpr size_t m_ciLargestChunkSize = 4 * 1024 * 1024;
 

@@ -58,12 +58,44 @@ struct KelInstructionInfo
 // Highest code the virtual machine knows; 20 is a hole in the numbering.
 constexpr int g_ciLastInstructionCode = INSTR_OR;
 
+namespace KelInstructionSet
+{
+// Every code's description, indexed by the code.
+struct KelInstructionTable
+{
+    KelInstructionInfo m_Entries[g_ciLastInstructionCode + 1] = {};
+    bool m_bKnown[g_ciLastInstructionCode + 1] = {};
+
+    constexpr KelInstructionTable()
+    {
+#define KEL_INSTRUCTION_ROW(code, name, mnemonic, operand)                          \
+    m_Entries[code] = KelInstructionInfo{code, mnemonic, KelOperandKind::operand}; \
+    m_bKnown[code] = true;
+        KEL_INSTRUCTION_SET(KEL_INSTRUCTION_ROW)
+#undef KEL_INSTRUCTION_ROW
+    }
+};
+
+inline constexpr KelInstructionTable g_Table;
+}
+
 // The description of an instruction code, or null for a code that is not part
 // of the instruction set (20, or anything above 23).
-const KelInstructionInfo* GetInstructionInfo(int iCode);
+inline const KelInstructionInfo* GetInstructionInfo(int iCode)
+{
+    if (iCode < 0 || iCode > g_ciLastInstructionCode || !KelInstructionSet::g_Table.m_bKnown[iCode])
+        return nullptr;
+    return &KelInstructionSet::g_Table.m_Entries[iCode];
+}
 
 // Bytes the instruction takes in the code segment: 0 for INSTR_NOP, 3 with an
 // operand, 1 otherwise.
-int GetInstructionSize(int iCode);
+inline int GetInstructionSize(int iCode)
+{
+    if (iCode == INSTR_NOP)
+        return 0;
+    const KelInstructionInfo* pInfo = GetInstructionInfo(iCode);
+    return (pInfo && pInfo->m_Operand != KelOperandKind::NONE) ? 3 : 1;
+}
 
 #endif
