@@ -79,14 +79,7 @@ std::string WriteScript(const std::string& sName, const std::string& sScript)
 
 void ResetState()
 {
-    g_SymbolTable.Clear();
-    KelTreeNode::DeleteAll();
-    g_pSyntaxTreeRoot = nullptr;
-    g_iLineNumber = 1;
-    g_iErrorCount = 0;
-    g_iConstantCounter = 0;
-    g_pPendingIdentifier.reset();
-    g_PasserStack.Reset();
+    ResetCompileState();
 }
 
 void Fill()

@@ -21,4 +21,8 @@ extern int g_iConstantCounter;           // numbers the literal constants
 extern KelTreeNode* g_pSyntaxTreeRoot;   // set when the parser accepts the input
 extern std::unique_ptr<std::string> g_pPendingIdentifier; // an undeclared name not yet reported
 
+// The state a compile starts from: an empty symbol table, no tree, no open
+// argument list, no pending name, line 1, no errors, no constants.
+void ResetCompileState();
+
 #endif

@@ -59,14 +59,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 
     // A fresh compile state: nothing of an earlier compile in this process
     // may leak into this one.
-    g_SymbolTable.Clear();
-    g_iLineNumber = 1;
-    g_iErrorCount = 0;
-    g_iConstantCounter = 0;
-    g_pPendingIdentifier.reset();
-    g_PasserStack.Reset();
-    KelTreeNode::DeleteAll();
-    g_pSyntaxTreeRoot = nullptr;
+    ResetCompileState();
 
     auto pProgram = std::make_unique<KelProgram>();
     pProgram->SetName(pFilename);

@@ -81,15 +81,7 @@ protected:
     void SetUp() override
     {
         // The state a compile sets up before it parses.
-        KelTreeNode::DeleteAll();
-        g_SymbolTable.Clear();
-        g_iLineNumber = 1;
-        g_iErrorCount = 0;
-        g_iConstantCounter = 0;
-        g_pPendingIdentifier.reset();
-        g_PasserStack.Reset();
-        KelTreeNode::DeleteAll();
-        g_pSyntaxTreeRoot = nullptr;
+        ResetCompileState();
         g_szSourceFilename = "t.kel";
         KelFunctionFiller Filler;
         Filler.FillSymbolTable(false);
@@ -100,11 +92,7 @@ protected:
     void TearDown() override
     {
         SetPrintTextCapture(nullptr);
-        KelTreeNode::DeleteAll();
-        g_pSyntaxTreeRoot = nullptr;
-        g_SymbolTable.Clear();
-        g_PasserStack.Reset();
-        g_pPendingIdentifier.reset();
+        ResetCompileState();
     }
 
     int Parse(const std::string& sSource)

@@ -61,9 +61,7 @@ protected:
     void TearDown() override
     {
         EndScanning();
-        g_SymbolTable.Clear();
-        g_PasserStack.Reset();
-        g_iLineNumber = 1;
+        ResetCompileState();
     }
 
     // Fills the symbol table with the catalogue, "Me" and "Player", as a

@@ -201,13 +201,8 @@ class KelParsedTableTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_SymbolTable.Clear();
-        g_iLineNumber = 1;
-        g_iErrorCount = 0;
-        g_iConstantCounter = 0;
+        ResetCompileState();
         g_szSourceFilename = "script.kel";
-        g_pPendingIdentifier.reset();
-        g_PasserStack.Reset();
         SetPrintTextCapture(&m_sOutput);
         KelFunctionFiller Filler;
         ASSERT_EQ(Filler.FillSymbolTable(false), 430);
@@ -215,12 +210,7 @@ protected:
     void TearDown() override
     {
         SetPrintTextCapture(nullptr);
-        g_SymbolTable.Clear();
-        KelTreeNode::DeleteAll();
-        g_pSyntaxTreeRoot = nullptr;
-        g_pPendingIdentifier.reset();
-        g_PasserStack.Reset();
-        g_iErrorCount = 0;
+        ResetCompileState();
     }
 
     void Parse(const std::string& sSource)
