@@ -58,30 +58,30 @@ void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode)
 void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPosition) const
 {
     const int iExpected = m_pSymbol->GetFunctionInfo()->GetArgumentType(iPosition);
-    std::string sDetail;
+    // What was found where iExpected is wanted; null while the argument passes.
+    const char* pFound = nullptr;
 
     if (IsTestedParameterType(iExpected))
     {
-        const std::string sExpected = std::string("expected ") + KelTreeNode::GetDataTypeName(iExpected) + ", found ";
         switch (pNewTreeNode->GetNodeType())
         {
         case NODE_INT_CONSTANT:
             if (iExpected != INT)
-                sDetail = sExpected + "INT";
+                pFound = "INT";
             break;
         case NODE_FLOAT_CONSTANT:
             if (iExpected != FLOAT)
-                sDetail = sExpected + "FLOAT";
+                pFound = "FLOAT";
             break;
         case NODE_STRING_CONSTANT:
             if (iExpected != STRING)
-                sDetail = sExpected + "STRING";
+                pFound = "STRING";
             break;
         case NODE_NAME:
             if (!pNewTreeNode->GetNodeSymbol())
-                sDetail = sExpected + "invalid identifier";
+                pFound = "invalid identifier";
             else if (!NameKindMatches(iExpected, pNewTreeNode->GetNodeSymbol()->GetType()))
-                sDetail = sExpected + "incorrect identifier type";
+                pFound = "incorrect identifier type";
             break;
         default:
             break;
@@ -94,11 +94,11 @@ void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPositio
         KEL_CHECK(pCalled && pCalled->GetFunctionInfo());
         const int iReturned = pCalled->GetFunctionInfo()->GetReturnType();
         if (iReturned != VOID && iReturned != iExpected)
-            sDetail = std::string("expected ") + KelTreeNode::GetDataTypeName(iExpected) + ", found " +
-                      KelTreeNode::GetDataTypeName(iReturned);
+            pFound = KelTreeNode::GetDataTypeName(iReturned);
     }
 
-    if (!sDetail.empty())
-        ReportError("function argument " + std::to_string(iPosition) + " incorrect, " + sDetail + "\n",
+    if (pFound)
+        ReportError("function argument " + std::to_string(iPosition) + " incorrect, expected " +
+                        KelTreeNode::GetDataTypeName(iExpected) + ", found " + pFound + "\n",
                     ERROR_FUNCTION_ARGUMENT);
 }

@@ -13,6 +13,7 @@
 #include "keltreenode.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -321,6 +322,9 @@ int ParseScript()
 std::string MakeConstantName(char cKind)
 {
     ++g_iConstantCounter;
-    const char* pPrefix = cKind == 'i' ? "intconst" : cKind == 'f' ? "fltconst" : "strconst";
-    return pPrefix + std::to_string(g_iConstantCounter);
+    std::string sName = cKind == 'i' ? "intconst" : cKind == 'f' ? "fltconst" : "strconst";
+    char szNumber[16];
+    const auto Result = std::to_chars(szNumber, szNumber + sizeof szNumber, g_iConstantCounter);
+    sName.append(szNumber, Result.ptr);
+    return sName;
 }
