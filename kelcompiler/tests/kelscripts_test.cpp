@@ -7,17 +7,25 @@
 //   // expect(+1): C0001: ...  // expect(-2): ...  // expect(12): ...
 //       a diagnostic at a line relative to this one, or at an absolute line;
 //   // expect output: <text>
-//       a line of output that is not a diagnostic.
+//       a line of output that is not a diagnostic;
+//   // expect listing:
+//   //| 0 2 NOP
+//   //| 0 2 PUSH 433 ; FLOAT 1.5
+//       the code the script compiles to, as the disassembler lists it with
+//       the map: address, line, instruction (labels as "addr:"), one line
+//       each; runs of blanks count as one.
 //
 // A script that expects no diagnostic must compile: it yields an image and a
 // map file, and the same script with CR LF line ends yields the very same
 // bytes. A script that expects a diagnostic must yield neither file.
 
 #include "kelcompiletestutil.h"
+#include "keldisassembler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,7 +38,54 @@ struct KelScriptExpectations
 {
     std::vector<std::string> m_Lines;
     bool m_bExpectsErrors = false;
+    bool m_bExpectsListing = false;
+    std::vector<std::string> m_Listing;
 };
+
+// A listing line with every run of blanks made one blank, and none at the
+// ends: expected listings need not be aligned by hand.
+std::string NormaliseBlanks(const std::string& sLine)
+{
+    std::string sResult;
+    for (char c : sLine)
+    {
+        if (c == ' ' || c == '\t')
+        {
+            if (!sResult.empty() && sResult.back() != ' ')
+                sResult += ' ';
+        }
+        else
+            sResult += c;
+    }
+    if (!sResult.empty() && sResult.back() == ' ')
+        sResult.pop_back();
+    return sResult;
+}
+
+// The code section of the disassembler's listing of an image and its map,
+// normalised, without the column header.
+std::vector<std::string> ListCode(const std::string& sImage, const std::string& sMap)
+{
+    KelDisassembler Disassembler;
+    Disassembler.SetImage("script.bin", std::vector<uint8_t>(sImage.begin(), sImage.end()));
+    Disassembler.SetMap("script.map", std::vector<uint8_t>(sMap.begin(), sMap.end()));
+    std::vector<std::string> Code;
+    if (!Disassembler.Disassemble())
+    {
+        Code.push_back("disassembler: " + Disassembler.GetError());
+        return Code;
+    }
+    bool bInCode = false;
+    for (const std::string& sLine : SplitLines(Disassembler.GetListing()))
+    {
+        const std::string sNormal = NormaliseBlanks(sLine);
+        if (bInCode && sNormal.rfind("addr", 0) != 0)
+            Code.push_back(sNormal);
+        if (sNormal == "code")
+            bInCode = true;
+    }
+    return Code;
+}
 
 // The file name a script is compiled under: what the diagnostics print.
 constexpr const char* g_pScriptFilename = "script.kel";
@@ -39,9 +94,19 @@ constexpr const char* g_pScriptFilename = "script.kel";
 // and "// expect output: ..." out of one source line.
 void ReadExpectation(const std::string& sLine, int iLine, KelScriptExpectations& Expectations)
 {
+    if (sLine.rfind("//|", 0) == 0 && Expectations.m_bExpectsListing)
+    {
+        Expectations.m_Listing.push_back(NormaliseBlanks(sLine.substr(3)));
+        return;
+    }
     const size_t uiStart = sLine.find("// expect");
     if (uiStart == std::string::npos)
         return;
+    if (sLine.compare(uiStart, 18, "// expect listing:") == 0)
+    {
+        Expectations.m_bExpectsListing = true;
+        return;
+    }
     std::string sRest = sLine.substr(uiStart + 9);
     if (sRest.rfind(" output: ", 0) == 0)
     {
@@ -152,6 +217,14 @@ TEST_P(KelScriptTest, MeetsItsExpectations)
     ASSERT_TRUE(Result.m_bProgram);
     EXPECT_FALSE(Result.m_sImage.empty());
     EXPECT_FALSE(Result.m_sMap.empty());
+    if (Expected.m_bExpectsListing)
+    {
+        const std::vector<std::string> Listed = ListCode(Result.m_sImage, Result.m_sMap);
+        std::string sListed;
+        for (const std::string& sLine : Listed)
+            sListed += "//| " + sLine + "\n";
+        EXPECT_EQ(Listed, Expected.m_Listing) << "the code compiles to:\n" << sListed;
+    }
 
     const KelCompileResult CarriageReturns = CompileSource(g_pScriptFilename, WithCarriageReturns(sSource));
     EXPECT_EQ(CarriageReturns.m_sOutput, Result.m_sOutput);
