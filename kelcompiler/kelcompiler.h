@@ -9,6 +9,7 @@
 // and the diagnostics. TamCompiler::Compile resets it at the start of every
 // compile.
 
+class KelScriptCodeGenerator;
 class KelTreeNode;
 
 // Longest source file name the command line accepts.
@@ -20,6 +21,10 @@ extern int g_iErrorCount;                // script errors of the running compile
 extern int g_iConstantCounter;           // numbers the literal constants
 extern KelTreeNode* g_pSyntaxTreeRoot;   // set when the parser accepts the input
 extern std::unique_ptr<std::string> g_pPendingIdentifier; // an undeclared name not yet reported
+// Set by TamCompiler::Compile while it parses: the parser hands it every
+// completed statement of the script's outermost list and keeps no tree of
+// them. Without it the parser builds the whole tree.
+extern KelScriptCodeGenerator* g_pScriptCodeGenerator;
 
 // The state a compile starts from: an empty symbol table, no tree, no open
 // argument list, no pending name, line 1, no errors, no constants.

@@ -10,6 +10,7 @@ int g_iErrorCount = 0;
 int g_iConstantCounter = 0;
 KelTreeNode* g_pSyntaxTreeRoot = nullptr;
 std::unique_ptr<std::string> g_pPendingIdentifier;
+KelScriptCodeGenerator* g_pScriptCodeGenerator = nullptr;
 
 void ResetCompileState()
 {

@@ -57,7 +57,8 @@ struct KelGenFrame
 class KelCodeList
 {
 public:
-    explicit KelCodeList(KelArena& Arena) : m_Arena(Arena) {}
+    // A list continued behind pTail (null: a new list).
+    KelCodeList(KelArena& Arena, KelIntInstr* pTail) : m_Arena(Arena), m_pTail(pTail) {}
 
     template <class... Args>
     KelIntInstr* Emit(int iLine, Args... Arguments)
@@ -66,13 +67,13 @@ public:
         pInstr->SetOrigLineNumber(iLine);
         if (m_pTail)
             m_pTail->SetNext(pInstr);
-        else
+        if (!m_pHead)
             m_pHead = pInstr;
         m_pTail = pInstr;
         return pInstr;
     }
 
-    KelIntInstr* GetHead() const { return m_pHead; }
+    KelIntInstr* GetHead() const { return m_pHead; } // the first instruction emitted
     KelIntInstr* GetTail() const { return m_pTail; }
 
 private:
@@ -115,8 +116,14 @@ void KelIntInstr::SetJumpTarget(KelIntInstr* pJumpTarget)
 
 KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena)
 {
+    KelIntInstr* pTail = nullptr;
+    return GenIntCode(pRoot, Arena, pTail);
+}
+
+KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena, KelIntInstr*& rpTail)
+{
     KEL_CHECK(pRoot);
-    KelCodeList List(Arena);
+    KelCodeList List(Arena, rpTail);
     std::vector<KelGenFrame> Stack;
     // The sequence nodes of the statement lists being generated, outermost
     // first: a list of n statements is a chain of n sequence nodes, walked
@@ -321,6 +328,7 @@ KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena)
             break;
         }
     }
+    rpTail = List.GetTail();
     return List.GetHead();
 }
 

@@ -26,6 +26,10 @@ public:
     // stack, so neither the statement chain nor long operator chains are
     // limited by the call stack.
     static KelIntInstr* GenIntCode(const KelTreeNode* pRoot, KelArena& Arena);
+    // The same, continuing the list whose last instruction is rpTail (null:
+    // a new list); returns the first new instruction and moves rpTail to the
+    // new last one.
+    static KelIntInstr* GenIntCode(const KelTreeNode* pRoot, KelArena& Arena, KelIntInstr*& rpTail);
 
     // Sets the instruction numbers along the list, counting up from iStart.
     void NumberInstructions(int iStart);

@@ -9,6 +9,7 @@
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
+#include "kelscriptcodegenerator.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
 
@@ -48,6 +49,27 @@ KelTreeNode* Declare(int iSymbolKind, KelSymbol* pExisting)
     g_SymbolTable.DeclareNewIdentifier(iSymbolKind, g_pPendingIdentifier ? g_pPendingIdentifier->c_str() : nullptr);
     g_pPendingIdentifier.reset();
     return pNode;
+}
+
+// The script's outermost statement list. With a code generator attached
+// each statement is translated as it completes and its tree released; the
+// list is then only a placeholder node.
+KelTreeNode* BeginScriptStatements()
+{
+    KelTreeNode* pEmpty = KelTreeNode::Create(NODE_EMPTY);
+    if (g_pScriptCodeGenerator)
+        g_pScriptCodeGenerator->BeginScript(pEmpty);
+    return pEmpty;
+}
+
+KelTreeNode* AppendScriptStatement(KelTreeNode* pList, KelTreeNode* pStatement)
+{
+    if (!g_pScriptCodeGenerator)
+        return KelTreeNode::Create(NODE_SEQUENCE, pList, pStatement);
+    g_pScriptCodeGenerator->AddStatement(pStatement, g_iLineNumber);
+    // Between two outermost statements the parser holds no other node.
+    KelTreeNode::DeleteAll();
+    return KelTreeNode::Create(NODE_EMPTY);
 }
 
 KelTreeNode* NodeWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild, bool bEvaluateAgain)
@@ -133,7 +155,7 @@ struct KelNameToken
 %token LEX_CASE 298
 %token LEX_DEFAULT 299
 
-%type <pNode> statement_list statement if_statement optional_else_statement compound_statement while_statement
+%type <pNode> script_statement_list statement_list statement if_statement optional_else_statement compound_statement while_statement
 %type <pNode> expression equal_expression assign_expression concat_expression simple_expression
 %type <pSymbol> identifier ctint ctfloat string
 %type <iPasser> bison_function
@@ -155,7 +177,14 @@ struct KelNameToken
 %%
 
 program
-    : statement_list                                        { g_pSyntaxTreeRoot = $1; }
+    : script_statement_list                                 { g_pSyntaxTreeRoot = $1; }
+    ;
+
+/* The outermost statement list: the same as statement_list, with a hook for
+   translating each statement as soon as it is complete. */
+script_statement_list
+    : script_statement_list statement                       { $$ = AppendScriptStatement($1, $2); }
+    | %empty                                                { $$ = BeginScriptStatements(); }
     ;
 
 statement_list

@@ -9,6 +9,7 @@
 #include "kelintinstr.h"
 #include "kelprogram.h"
 #include "kelsafeoutputfile.h"
+#include "kelscriptcodegenerator.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
 
@@ -76,9 +77,16 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
         return nullptr;
     }
 
+    // The code is generated while the script is parsed, one outermost
+    // statement at a time (the tree of the whole script is never held).
+    m_InstructionArena.Reset();
+    m_pIntermediateCode = nullptr;
+    KelScriptCodeGenerator Generator(m_InstructionArena);
+    g_pScriptCodeGenerator = &Generator;
     BeginScanning(pSource);
     const int iParseResult = ParseScript();
     EndScanning();
+    g_pScriptCodeGenerator = nullptr;
     std::fclose(pSource);
     g_PasserStack.Reset();
 
@@ -102,8 +110,8 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
         return nullptr;
     }
 
-    m_InstructionArena.Reset();
-    m_pIntermediateCode = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, m_InstructionArena);
+    m_pIntermediateCode = Generator.GetHead();
+    KEL_CHECK(m_pIntermediateCode && "a script without errors has its code");
     m_pIntermediateCode->NumberInstructions(0);
 
     int CodeLength = 0;

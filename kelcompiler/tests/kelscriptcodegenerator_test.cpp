@@ -1,0 +1,139 @@
+// The code generated statement by statement while a script is parsed is the
+// code the tree of the whole script gives: every clean test script is
+// translated both ways and the two instruction lists compared.
+
+#include "kelarena.h"
+#include "kelcompiler.h"
+#include "keldiagnostics.h"
+#include "kelfrontend.h"
+#include "kelfunctionfiller.h"
+#include "kelintinstr.h"
+#include "kelscriptcodegenerator.h"
+#include "kelsymboltable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct KelInstructionRow
+{
+    int m_iOpcode;
+    int m_iLine;
+    int m_iSymbol; // the operand's symbol number, or -1
+    int m_iTarget; // the jump target's position in the list, or -1
+
+    bool operator==(const KelInstructionRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Stream, const KelInstructionRow& Row)
+{
+    return Stream << "{" << Row.m_iOpcode << ", line " << Row.m_iLine << ", symbol " << Row.m_iSymbol << ", target "
+                  << Row.m_iTarget << "}";
+}
+
+std::vector<KelInstructionRow> Rows(const KelIntInstr* pHead)
+{
+    std::map<const KelIntInstr*, int> Positions;
+    int iPosition = 0;
+    for (const KelIntInstr* p = pHead; p; p = p->GetNext())
+        Positions[p] = iPosition++;
+    std::vector<KelInstructionRow> Result;
+    for (const KelIntInstr* p = pHead; p; p = p->GetNext())
+        Result.push_back({p->GetOpcode(), p->GetOrigLineNumber(),
+                          p->GetOperandSymbol() ? p->GetOperandSymbol()->GetIndex() : -1,
+                          p->GetJumpTarget() ? Positions.at(p->GetJumpTarget()) : -1});
+    return Result;
+}
+
+// Parses sSource with or without the statement-by-statement generator and
+// returns the script's code; empty when the script has errors.
+std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhileParsing)
+{
+    std::string sOutput;
+    SetPrintTextCapture(&sOutput);
+    ResetCompileState();
+    KelFunctionFiller Filler;
+    Filler.FillSymbolTable(false);
+
+    FILE* pSource = std::tmpfile();
+    std::fwrite(sSource.data(), 1, sSource.size(), pSource);
+    std::rewind(pSource);
+    KelArena Arena;
+    KelScriptCodeGenerator Generator(Arena);
+    g_pScriptCodeGenerator = bWhileParsing ? &Generator : nullptr;
+    BeginScanning(pSource);
+    const int iResult = ParseScript();
+    EndScanning();
+    g_pScriptCodeGenerator = nullptr;
+    std::fclose(pSource);
+
+    std::vector<KelInstructionRow> Result;
+    if (iResult == 0 && g_iErrorCount == 0 && !g_pPendingIdentifier)
+    {
+        const KelIntInstr* pHead =
+            bWhileParsing ? Generator.GetHead() : KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+        g_SymbolTable.AssignIndices();
+        Result = Rows(pHead);
+    }
+    ResetCompileState();
+    SetPrintTextCapture(nullptr);
+    return Result;
+}
+
+TEST(KelScriptCodeGenerator, GivesTheCodeOfTheWholeTree)
+{
+    std::vector<fs::path> Scripts;
+    for (const auto& Entry : fs::recursive_directory_iterator(KEL_TEST_SCRIPTS_DIR))
+        if (Entry.is_regular_file() && Entry.path().extension() == ".kel")
+            Scripts.push_back(Entry.path());
+    int iCompared = 0;
+    for (const fs::path& Script : Scripts)
+    {
+        std::ifstream File(Script, std::ios::binary);
+        std::ostringstream Contents;
+        Contents << File.rdbuf();
+        const std::vector<KelInstructionRow> FromTree = Translate(Contents.str(), false);
+        if (FromTree.empty())
+            continue; // a script with errors
+        EXPECT_EQ(Translate(Contents.str(), true), FromTree) << Script;
+        ++iCompared;
+    }
+    EXPECT_GE(iCompared, 10);
+}
+
+TEST(KelScriptCodeGenerator, GivesNothingOnceTheCompileCannotSucceed)
+{
+    // x is undeclared: the statement that uses it is not translated, nor is
+    // anything after it.
+    std::string sOutput;
+    SetPrintTextCapture(&sOutput);
+    ResetCompileState();
+    KelFunctionFiller Filler;
+    Filler.FillSymbolTable(false);
+    const std::string sSource = "int i;\ni = 1;\nx = 2;\ni = 3;\n";
+    FILE* pSource = std::tmpfile();
+    std::fwrite(sSource.data(), 1, sSource.size(), pSource);
+    std::rewind(pSource);
+    KelArena Arena;
+    KelScriptCodeGenerator Generator(Arena);
+    g_pScriptCodeGenerator = &Generator;
+    BeginScanning(pSource);
+    EXPECT_EQ(ParseScript(), 0);
+    EndScanning();
+    g_pScriptCodeGenerator = nullptr;
+    std::fclose(pSource);
+    EXPECT_EQ(Generator.GetHead(), nullptr);
+    ResetCompileState();
+    SetPrintTextCapture(nullptr);
+}
+}
