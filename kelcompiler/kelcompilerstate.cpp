@@ -19,6 +19,7 @@ void ResetCompileState()
     g_pSyntaxTreeRoot = nullptr;
     g_PasserStack.Reset();
     g_pPendingIdentifier.reset();
+    g_pScriptCodeGenerator = nullptr;
     g_iLineNumber = 1;
     g_iErrorCount = 0;
     g_iConstantCounter = 0;
