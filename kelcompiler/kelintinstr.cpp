@@ -124,11 +124,15 @@ KelIntInstr* KelIntInstr::GenIntCode(const KelTreeNode* pRoot, KelArena& Arena, 
 {
     KEL_CHECK(pRoot);
     KelCodeList List(Arena, rpTail);
-    std::vector<KelGenFrame> Stack;
+    // The walk's own stacks, kept from call to call: a script's outermost
+    // statements are translated one by one, and a compile runs on one
+    // thread and is not re-entrant.
+    static std::vector<KelGenFrame> Stack;
     // The sequence nodes of the statement lists being generated, outermost
     // first: a list of n statements is a chain of n sequence nodes, walked
     // here in a loop instead of n frames deep.
-    std::vector<const KelTreeNode*> Spine;
+    static std::vector<const KelTreeNode*> Spine;
+    KEL_CHECK(Stack.empty() && Spine.empty() && "KelIntInstr::GenIntCode is not re-entrant");
     Stack.push_back({pRoot});
 
     while (!Stack.empty())
