@@ -30,6 +30,7 @@ bool HasName(const KelSymbol* pSymbol, std::string_view Name)
 
 KelSymbolTable::KelSymbolTable() : m_Index(g_ciInitialIndexSize, nullptr)
 {
+    m_Symbols.reserve(g_ciInitialIndexSize / 2);
 }
 
 KelSymbolTable::~KelSymbolTable()
