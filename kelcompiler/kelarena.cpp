@@ -30,5 +30,5 @@ void KelArena::Reset()
         m_Chunks.erase(m_Chunks.begin() + 1, m_Chunks.end());
     m_pNext = m_Chunks.empty() ? nullptr : m_Chunks.front().get();
     m_uiLeft = m_Chunks.empty() ? 0 : m_uiFirstChunkSize;
-    m_uiNextChunkSize = m_ciFirstChunkSize * 2;
+    m_uiNextChunkSize = m_Chunks.empty() ? m_ciFirstChunkSize : m_ciFirstChunkSize * 2;
 }
