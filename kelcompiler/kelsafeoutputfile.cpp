@@ -26,14 +26,18 @@ bool KelSafeOutputFile::Open(const char* pFilename)
     if (m_sTarget.empty())
         return false;
 
+    // The temporary file has a short name of its own in the target's folder:
+    // the target's name with a suffix could exceed the length a file name
+    // may have where the target's name itself does not.
+    const std::string sPrefix = (std::filesystem::path(m_sTarget).parent_path() / ".kel").string();
 #if defined(_WIN32)
     for (int iAttempt = 0; iAttempt < 100 && !m_pFile; ++iAttempt)
     {
-        m_sTemporary = m_sTarget + ".kel" + std::to_string(std::rand()) + ".tmp";
+        m_sTemporary = sPrefix + std::to_string(std::rand()) + ".tmp";
         m_pFile = std::fopen(m_sTemporary.c_str(), "wbx");
     }
 #else
-    std::string sTemplate = m_sTarget + ".XXXXXX";
+    std::string sTemplate = sPrefix + "XXXXXX";
     int iDescriptor = mkstemp(sTemplate.data());
     if (iDescriptor >= 0)
     {

@@ -47,15 +47,19 @@ StreamPtr CreateTemporaryFile(const std::string& sTarget, std::string& sTemporar
     if (sTarget.empty())
         return pFile;
 
+    // A short name of its own in the archive's folder: the archive's name
+    // with a suffix could exceed the length a file name may have where the
+    // archive's name itself does not.
+    const std::string sPrefix = (std::filesystem::path(sTarget).parent_path() / ".kelbatch").string();
 #if defined(_WIN32)
     std::random_device Random;
     for (int iAttempt = 0; iAttempt < 100 && !pFile; ++iAttempt)
     {
-        sTemporary = sTarget + "." + std::to_string(Random()) + ".tmp";
+        sTemporary = sPrefix + std::to_string(Random()) + ".tmp";
         pFile.reset(std::fopen(sTemporary.c_str(), "wbx"));
     }
 #else
-    std::string sTemplate = sTarget + ".XXXXXX";
+    std::string sTemplate = sPrefix + "XXXXXX";
     const int iDescriptor = mkstemp(sTemplate.data());
     if (iDescriptor >= 0)
     {
