@@ -4,14 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 KelSafeOutputFile::~KelSafeOutputFile()
 {
@@ -30,31 +24,17 @@ bool KelSafeOutputFile::Open(const char* pFilename)
     // the target's name with a suffix could exceed the length a file name
     // may have where the target's name itself does not.
     const std::string sPrefix = (std::filesystem::path(m_sTarget).parent_path() / ".kel").string();
-#if defined(_WIN32)
+    // "x": the file is created, never opened when it exists already, with
+    // the permissions any new file gets.
+    static std::minstd_rand s_Random(std::random_device{}());
     for (int iAttempt = 0; iAttempt < 100 && !m_pFile; ++iAttempt)
     {
-        m_sTemporary = sPrefix + std::to_string(std::rand()) + ".tmp";
+        m_sTemporary = sPrefix + std::to_string(s_Random()) + ".tmp";
+        errno = 0;
         m_pFile = std::fopen(m_sTemporary.c_str(), "wbx");
+        if (!m_pFile && errno != EEXIST)
+            break; // no folder, no permission: another name will not help
     }
-#else
-    std::string sTemplate = sPrefix + "XXXXXX";
-    int iDescriptor = mkstemp(sTemplate.data());
-    if (iDescriptor >= 0)
-    {
-        // mkstemp creates the file for the owner only; give it the permissions
-        // a plain fopen would have given it.
-        mode_t uiMask = umask(0);
-        umask(uiMask);
-        fchmod(iDescriptor, 0666 & ~uiMask);
-        m_sTemporary = sTemplate;
-        m_pFile = fdopen(iDescriptor, "wb");
-        if (!m_pFile)
-        {
-            close(iDescriptor);
-            std::remove(m_sTemporary.c_str());
-        }
-    }
-#endif
     if (!m_pFile)
     {
         m_sTemporary.clear();
