@@ -56,18 +56,10 @@ static std::string ReadWholeFile(const std::string& sName)
     return Contents.str();
 }
 
-KelCompileResult CompileSource(const std::string& sFilename, const std::string& sSource, bool bCreateManual)
+KelCompileResult CompileFile(const std::string& sFilename, bool bCreateManual)
 {
-    {
-        std::ofstream File(sFilename, std::ios::binary);
-        File << sSource;
-    }
     const std::string sImageName = TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "bin");
     const std::string sMapName = TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "map");
-    std::error_code Error;
-    fs::remove(sImageName, Error);
-    fs::remove(sMapName, Error);
-
     KelCompileResult Result;
     SetPrintTextCapture(&Result.m_sOutput);
     g_szSourceFilename = sFilename;
@@ -86,6 +78,18 @@ KelCompileResult CompileSource(const std::string& sFilename, const std::string& 
     Result.m_sImage = ReadWholeFile(sImageName);
     Result.m_sMap = ReadWholeFile(sMapName);
     return Result;
+}
+
+KelCompileResult CompileSource(const std::string& sFilename, const std::string& sSource, bool bCreateManual)
+{
+    {
+        std::ofstream File(sFilename, std::ios::binary);
+        File << sSource;
+    }
+    std::error_code Error;
+    fs::remove(TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "bin"), Error);
+    fs::remove(TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "map"), Error);
+    return CompileFile(sFilename, bCreateManual);
 }
 
 std::vector<std::string> SplitLines(const std::string& sText)

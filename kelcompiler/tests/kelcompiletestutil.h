@@ -37,9 +37,14 @@ struct KelCompileResult
     std::string m_sMap;      // bytes of the map file, when one was written
 };
 
-// Compiles sSource saved as sFilename in the current folder, the way
-// KelCompiler does (the image saved under the "bin" name), and collects what
-// was printed and written.
+// Compiles the file sFilename (which may be missing) the way KelCompiler
+// does: the image saved under the "bin" name, with the switch the function
+// table too. Collects what was printed and the image and map files as they
+// are afterwards; older outputs are left where they are.
+KelCompileResult CompileFile(const std::string& sFilename, bool bCreateManual = false);
+
+// Saves sSource as sFilename in the current folder, removes older outputs of
+// that name, and compiles it with CompileFile.
 KelCompileResult CompileSource(const std::string& sFilename, const std::string& sSource, bool bCreateManual = false);
 
 // The diagnostics of a compile, one per element, without their line ends.

@@ -93,25 +93,6 @@ std::set<std::string> FolderEntries(const fs::path& Folder)
     return Names;
 }
 
-// A whole compile, the way KelCompiler runs it, of a file that is already
-// there (or not).
-KelCompileResult CompileFile(const std::string& sFilename, bool bCreateManual = false)
-{
-    KelCompileResult Result;
-    SetPrintTextCapture(&Result.m_sOutput);
-    g_szSourceFilename = sFilename;
-    {
-        TamCompiler Compiler;
-        std::unique_ptr<KelProgram> pProgram = Compiler.Compile(sFilename.c_str(), bCreateManual);
-        Result.m_bProgram = pProgram != nullptr;
-        if (pProgram)
-            Compiler.SaveProgram(TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "bin").c_str(),
-                                 pProgram.get());
-    }
-    SetPrintTextCapture(nullptr);
-    return Result;
-}
-
 std::string ReadFile(const fs::path& Path)
 {
     std::ifstream File(Path, std::ios::binary);
