@@ -1,5 +1,7 @@
 #include "kelbatcher.h"
 
+#include "kelbatchertestfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,62 +28,14 @@ namespace
 
 using FileList = std::vector<std::pair<std::string, std::string>>; // name, contents
 
-// Every test works in a fresh folder of its own, which is also the current
-// folder, so list files can name their entries relative to it.
-class KelBatcherTest : public ::testing::Test
+class KelBatcherTest : public KelBatcherTestFolder
 {
 protected:
-    void SetUp() override
-    {
-        std::random_device Random;
-        m_Dir = fs::temp_directory_path() /
-                ("kelbatcher_test_" + std::to_string(Random()) + "_" + std::to_string(Random()));
-        fs::create_directories(m_Dir);
-        m_OldCurrent = fs::current_path();
-        fs::current_path(m_Dir);
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(m_OldCurrent);
-        std::error_code Error;
-        fs::remove_all(m_Dir, Error);
-    }
-
-    static void WriteFile(const std::string& sName, const std::string& sContents)
-    {
-        const fs::path Path(sName);
-        if (Path.has_parent_path())
-            fs::create_directories(Path.parent_path());
-        std::ofstream File(Path, std::ios::binary | std::ios::trunc);
-        File.write(sContents.data(), static_cast<std::streamsize>(sContents.size()));
-        ASSERT_TRUE(File.good()) << sName;
-    }
-
     static void WriteFiles(const FileList& Files)
     {
         for (const auto& [sName, sContents] : Files)
             WriteFile(sName, sContents);
     }
-
-    static std::string ReadFile(const std::string& sName)
-    {
-        std::ifstream File(sName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-    }
-
-    // The names of all entries in the test folder, so that a leftover
-    // temporary file shows.
-    std::set<std::string> FolderEntries() const
-    {
-        std::set<std::string> Names;
-        for (const auto& Entry : fs::directory_iterator(m_Dir))
-            Names.insert(Entry.path().filename().string());
-        return Names;
-    }
-
-    fs::path m_Dir;
-    fs::path m_OldCurrent;
 };
 
 // ---------------------------------------------------------------------------
