@@ -573,11 +573,14 @@ struct KelRunResult
     int m_iStatus = -1;
 };
 
-// Runs KelCompiler with one argument, in the current folder.
-KelRunResult RunCompiler(const std::string& sArgument)
+// Runs KelCompiler with the arguments, in the current folder.
+KelRunResult RunCompiler(const std::vector<std::string>& Arguments)
 {
     KelRunResult Result;
-    const std::string sCommand = std::string("'") + KEL_COMPILER_PATH + "' '" + sArgument + "' 2>&1";
+    std::string sCommand = std::string("'") + KEL_COMPILER_PATH + "'";
+    for (const std::string& sArgument : Arguments)
+        sCommand += " '" + sArgument + "'";
+    sCommand += " 2>&1";
     FILE* pPipe = popen(sCommand.c_str(), "r");
     if (!pPipe)
         return Result;
@@ -588,6 +591,54 @@ KelRunResult RunCompiler(const std::string& sArgument)
     const int iStatus = pclose(pPipe);
     Result.m_iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
     return Result;
+}
+
+KelRunResult RunCompiler(const std::string& sArgument)
+{
+    return RunCompiler(std::vector<std::string>{sArgument});
+}
+
+// The outcomes of the command line: which files each run leaves, always with
+// exit status 0.
+TEST(KelLimitsTest, CommandLineOutcomes)
+{
+    KelScratchFolder Folder;
+    KelRunResult Result = RunCompiler(std::vector<std::string>{});
+    EXPECT_EQ(Result.m_sOutput, "No filename supplied.\n");
+    EXPECT_EQ(Result.m_iStatus, 0);
+    EXPECT_TRUE(FolderEntries(Folder.GetPath()).empty());
+
+    // A correct script: the image and the map only.
+    Folder.WriteFile("test.txt", "int n;\nn = Wait(1.5) + 2;\n");
+    Result = RunCompiler("test.txt");
+    EXPECT_EQ(Result.m_sOutput, "");
+    EXPECT_EQ(Result.m_iStatus, 0);
+    EXPECT_EQ(FolderEntries(Folder.GetPath()), (std::set<std::string>{"test.txt", "test.bin", "test.map"}));
+
+    // Any further argument adds the manual and the function table.
+    Result = RunCompiler(std::vector<std::string>{"test.txt", "x"});
+    EXPECT_EQ(Result.m_sOutput, "");
+    EXPECT_EQ(Result.m_iStatus, 0);
+    EXPECT_EQ(FolderEntries(Folder.GetPath()), (std::set<std::string>{"test.txt", "test.bin", "test.map",
+                                                                       "Contents.htm", "Manual.htm",
+                                                                       "FunctionTable.bin"}));
+
+    // A script with errors: its diagnostic, the manual rewritten, every older
+    // output untouched.
+    fs::remove(Folder.GetPath() / "Manual.htm");
+    fs::remove(Folder.GetPath() / "Contents.htm");
+    Folder.WriteFile("test.bin", "older image");
+    Folder.WriteFile("test.map", "older map");
+    Folder.WriteFile("FunctionTable.bin", "older table");
+    Folder.WriteFile("test.txt", "int n;\nn = \"text\";\n");
+    Result = RunCompiler(std::vector<std::string>{"test.txt", "x"});
+    EXPECT_EQ(Result.m_sOutput, "test.txt(2) : error C0007: assign expression: cannot perform type conversion\n");
+    EXPECT_EQ(Result.m_iStatus, 0);
+    EXPECT_EQ(Folder.ReadFile("test.bin"), "older image");
+    EXPECT_EQ(Folder.ReadFile("test.map"), "older map");
+    EXPECT_EQ(Folder.ReadFile("FunctionTable.bin"), "older table");
+    EXPECT_TRUE(Folder.Exists("Manual.htm"));
+    EXPECT_TRUE(Folder.Exists("Contents.htm"));
 }
 
 // A relative name of iLength characters: two folders of 200 characters and
