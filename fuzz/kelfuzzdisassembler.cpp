@@ -30,6 +30,18 @@ std::vector<uint8_t> Bytes(std::string_view Text)
     return std::vector<uint8_t>(Text.begin(), Text.end());
 }
 
+// Cuts rInput at the first Marker: what follows it goes to rTail. False when
+// the input holds no marker.
+bool SplitOff(std::string_view& rInput, std::string_view Marker, std::string_view& rTail)
+{
+    const size_t uiMarker = rInput.find(Marker);
+    if (uiMarker == std::string_view::npos)
+        return false;
+    rTail = rInput.substr(uiMarker + Marker.size());
+    rInput = rInput.substr(0, uiMarker);
+    return true;
+}
+
 void CheckListing(const std::string& sListing)
 {
     KEL_FUZZ_CHECK(!sListing.empty() && sListing.back() == '\n');
@@ -47,21 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
 {
     std::string_view Input(reinterpret_cast<const char*>(pData), uiSize);
     std::string_view FunctionTable;
-    const size_t uiFunctionTable = Input.find(g_FunctionTableMarker);
-    const bool bFunctionTable = uiFunctionTable != std::string_view::npos;
-    if (bFunctionTable)
-    {
-        FunctionTable = Input.substr(uiFunctionTable + g_FunctionTableMarker.size());
-        Input = Input.substr(0, uiFunctionTable);
-    }
+    const bool bFunctionTable = SplitOff(Input, g_FunctionTableMarker, FunctionTable);
     std::string_view Map;
-    const size_t uiMap = Input.find(g_MapMarker);
-    const bool bMap = uiMap != std::string_view::npos;
-    if (bMap)
-    {
-        Map = Input.substr(uiMap + g_MapMarker.size());
-        Input = Input.substr(0, uiMap);
-    }
+    const bool bMap = SplitOff(Input, g_MapMarker, Map);
 
     KelDisassembler Disassembler;
     Disassembler.SetImage("fuzz.bin", Bytes(Input));

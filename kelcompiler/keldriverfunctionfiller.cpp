@@ -7,17 +7,7 @@ void KelDriverFunctionFiller::FillDriverFunctions(KelFunctionFiller& Filler) con
 {
     for (const KelCatalogueRow& Row : GetDriverFunctionRows())
     {
-        Filler.AddFunction(Row.m_pName, Row.m_iIdentifier, Row.m_iNumberOfArguments, Row.m_iReturnType);
-        int iNamedArguments = 0;
-        for (int i = 0; i < Row.m_iNumberOfArguments; ++i)
-        {
-            if (!Row.m_Arguments[i].m_pName)
-                break;
-            Filler.SetArgumentType(i, Row.m_Arguments[i].m_iType);
-            ++iNamedArguments;
-        }
-        if (Row.m_bVariableNumberOfArguments)
-            Filler.SetVariableNumberOfArguments();
+        const int iNamedArguments = Filler.EnterSignature(Row);
         DescribeFunction(Filler, Row.m_pDescription, Row.m_pReturnValueDescription,
                          std::span<const KelCatalogueArgument>(Row.m_Arguments, iNamedArguments));
     }

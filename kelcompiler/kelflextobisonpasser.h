@@ -1,8 +1,9 @@
 #ifndef KELFLEXTOBISONPASSER_H
 #define KELFLEXTOBISONPASSER_H
 
+#include "keltreenode.h"
+
 class KelSymbol;
-class KelTreeNode;
 
 // Collects the arguments of one call while the scanner and the parser read
 // it, and checks each argument against the called function's signature the
@@ -13,7 +14,7 @@ public:
     // The most arguments one call collects.
     static constexpr int m_ciMaxNumberOfArguments = 20;
     // The most arguments a call node can hold (its children).
-    static constexpr int m_ciMaxArgumentsPerCall = 10;
+    static constexpr int m_ciMaxArgumentsPerCall = KelTreeNode::m_ciMaxChildren;
 
     void SetSymbol(KelSymbol* pSymbol) { m_pSymbol = pSymbol; }
     void ClearArguments() { m_iNumberOfArgumentsUsed = 0; }

@@ -38,17 +38,25 @@ void KelFunctionFiller::FillAIFunctions()
 {
     for (const KelCatalogueRow& Row : GetAIFunctionRows())
     {
-        AddFunction(Row.m_pName, Row.m_iIdentifier, Row.m_iNumberOfArguments, Row.m_iReturnType);
-        for (int i = 0; i < Row.m_iNumberOfArguments; ++i)
-            if (Row.m_Arguments[i].m_pName)
-                SetArgumentType(i, Row.m_Arguments[i].m_iType);
-        if (Row.m_bVariableNumberOfArguments)
-            SetVariableNumberOfArguments();
+        const int iNamedArguments = EnterSignature(Row);
         SetDescriptions(Row.m_pDescription, Row.m_pReturnValueDescription);
-        for (int i = 0; i < Row.m_iNumberOfArguments; ++i)
-            if (Row.m_Arguments[i].m_pName)
-                SetArgumentNameAndDescription(i, Row.m_Arguments[i].m_pName, Row.m_Arguments[i].m_pDescription);
+        for (int i = 0; i < iNamedArguments; ++i)
+            SetArgumentNameAndDescription(i, Row.m_Arguments[i].m_pName, Row.m_Arguments[i].m_pDescription);
     }
+}
+
+int KelFunctionFiller::EnterSignature(const KelCatalogueRow& Row)
+{
+    AddFunction(Row.m_pName, Row.m_iIdentifier, Row.m_iNumberOfArguments, Row.m_iReturnType);
+    int iNamedArguments = 0;
+    while (iNamedArguments < Row.m_iNumberOfArguments && Row.m_Arguments[iNamedArguments].m_pName)
+    {
+        SetArgumentType(iNamedArguments, Row.m_Arguments[iNamedArguments].m_iType);
+        ++iNamedArguments;
+    }
+    if (Row.m_bVariableNumberOfArguments)
+        SetVariableNumberOfArguments();
+    return iNamedArguments;
 }
 
 void KelFunctionFiller::AddFunction(const char* pName, int iIdentifier, int iNumberOfArguments, int iReturnType)

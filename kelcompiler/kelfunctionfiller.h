@@ -1,6 +1,7 @@
 #ifndef KELFUNCTIONFILLER_H
 #define KELFUNCTIONFILLER_H
 
+#include "kelcataloguerow.h"
 #include "keldriverfunctionfiller.h"
 
 #include <memory>
@@ -24,6 +25,11 @@ public:
     int FillSymbolTable(bool bCreateManual);
 
     void FillAIFunctions();
+
+    // Begins the function of one catalogue row with its signature: the
+    // function, the types of its typed positions, the variable-argument
+    // flag. Returns the number of typed positions, which also carry names.
+    int EnterSignature(const KelCatalogueRow& Row);
 
     void AddFunction(const char* pName, int iIdentifier, int iNumberOfArguments, int iReturnType);
     void SetArgumentType(int iPosition, int iType);

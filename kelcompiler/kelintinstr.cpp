@@ -400,27 +400,16 @@ bool KelIntInstr::CascadeCompileIntermediateToFinalByteCode(KelSafeOutputFile* p
             continue;
         if (bEmit)
         {
-            int iOperand = 0;
-            if (Operand == KelOperandKind::JUMP)
+            const bool bJump = Operand == KelOperandKind::JUMP;
+            KEL_CHECK(bJump ? pInstr->m_pJumpTarget != nullptr : pInstr->m_pOperandSymbol != nullptr);
+            const int iOperand = bJump ? pInstr->m_pJumpTarget->m_iFinalAddress : pInstr->m_pOperandSymbol->GetIndex();
+            if (iOperand > g_ciMaxOperand)
             {
-                KEL_CHECK(pInstr->m_pJumpTarget);
-                iOperand = pInstr->m_pJumpTarget->m_iFinalAddress;
-                if (iOperand > g_ciMaxOperand)
-                {
-                    PrintText("KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address out "
-                              "of 65535 range, script is too long.");
-                    return false;
-                }
-            }
-            else
-            {
-                iOperand = pInstr->m_pOperandSymbol->GetIndex();
-                if (iOperand > g_ciMaxOperand)
-                {
-                    PrintText("KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in DataTable out of "
-                              "65535 range, script is too long.");
-                    return false;
-                }
+                PrintText(bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address "
+                                  "out of 65535 range, script is too long."
+                                : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in DataTable out "
+                                  "of 65535 range, script is too long.");
+                return false;
             }
             *pucCodeTemp++ = static_cast<uint8_t>(iOperand);
             *pucCodeTemp++ = static_cast<uint8_t>(iOperand >> 8);

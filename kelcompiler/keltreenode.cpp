@@ -88,35 +88,34 @@ void KelTreeNode::SetNodeSymbol(KelSymbol* pSymbol)
     m_pNodeSymbol = pSymbol;
 }
 
-KelTreeNode* KelTreeNode::Create(int iNodeType)
+KelTreeNode* KelTreeNode::MakeEvaluated(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren)
 {
-    KelTreeNode* pNode = Make(iNodeType, nullptr, 0);
+    KelTreeNode* pNode = Make(iNodeType, pChildren, iNumberOfChildren);
     pNode->EvaluateType();
     return pNode;
+}
+
+KelTreeNode* KelTreeNode::Create(int iNodeType)
+{
+    return MakeEvaluated(iNodeType, nullptr, 0);
 }
 
 KelTreeNode* KelTreeNode::Create(int iNodeType, KelTreeNode* pChild0)
 {
     KelTreeNode* const pChildren[] = {pChild0};
-    KelTreeNode* pNode = Make(iNodeType, pChildren, 1);
-    pNode->EvaluateType();
-    return pNode;
+    return MakeEvaluated(iNodeType, pChildren, 1);
 }
 
 KelTreeNode* KelTreeNode::Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1)
 {
     KelTreeNode* const pChildren[] = {pChild0, pChild1};
-    KelTreeNode* pNode = Make(iNodeType, pChildren, 2);
-    pNode->EvaluateType();
-    return pNode;
+    return MakeEvaluated(iNodeType, pChildren, 2);
 }
 
 KelTreeNode* KelTreeNode::Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1, KelTreeNode* pChild2)
 {
     KelTreeNode* const pChildren[] = {pChild0, pChild1, pChild2};
-    KelTreeNode* pNode = Make(iNodeType, pChildren, 3);
-    pNode->EvaluateType();
-    return pNode;
+    return MakeEvaluated(iNodeType, pChildren, 3);
 }
 
 KelTreeNode* KelTreeNode::Create(int iNodeType, const KelFlexToBisonPasser& Passer)

@@ -85,6 +85,9 @@ public:
 private:
     KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren);
     static KelTreeNode* Make(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren);
+    // Make, then EvaluateType: every node but a call, whose function symbol
+    // must be in place before it is evaluated.
+    static KelTreeNode* MakeEvaluated(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren);
 
     void CheckArithmetic() const;
     void CheckAssignment() const;

@@ -122,24 +122,20 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 
     const std::string szMapFilename = ReplaceLastThreeCharacters(pFilename, "map");
     KelSafeOutputFile MapFile;
-    if (!MapFile.Open(szMapFilename.c_str()))
+    bool bMapWritten = MapFile.Open(szMapFilename.c_str());
+    if (bMapWritten)
     {
-        PrintText(szMapFilename);
-        PrintText("\nTamCompiler::Compile : map file could not be created\n");
-        AbandonCompile();
-        return nullptr;
+        CodeLength = 0;
+        if (!m_pIntermediateCode->CascadeCompileIntermediateToFinalByteCode(&MapFile, pProgram->m_pCodeSegment.get(),
+                                                                           CodeLength, true))
+        {
+            ++g_iErrorCount; // the encoder has said why; the map file is not kept
+            AbandonCompile();
+            return nullptr;
+        }
+        bMapWritten = MapFile.Commit();
     }
-
-    CodeLength = 0;
-    if (!m_pIntermediateCode->CascadeCompileIntermediateToFinalByteCode(&MapFile, pProgram->m_pCodeSegment.get(),
-                                                                       CodeLength, true))
-    {
-        ++g_iErrorCount; // the encoder has said why; the map is not kept
-        MapFile.Discard();
-        AbandonCompile();
-        return nullptr;
-    }
-    if (!MapFile.Commit())
+    if (!bMapWritten)
     {
         PrintText(szMapFilename);
         PrintText("\nTamCompiler::Compile : map file could not be created\n");
