@@ -4,6 +4,7 @@
 
 #include "kelarena.h"
 #include "kelcompiler.h"
+#include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
@@ -85,7 +86,7 @@ void ResetState()
 void Fill()
 {
     KelFunctionFiller Filler;
-    Filler.FillSymbolTable(false);
+    Filler.FillSymbolTable();
 }
 
 void Parse(const std::string& sPath)

@@ -160,7 +160,7 @@ TEST(KelCatalogue, FillPutsTheRowsAtTheirPositions)
 {
     g_SymbolTable.Clear();
     KelFunctionFiller Filler;
-    ASSERT_EQ(Filler.FillSymbolTable(false), 430);
+    ASSERT_EQ(Filler.FillSymbolTable(), 430);
     g_SymbolTable.AssignIndices();
     struct Position
     {

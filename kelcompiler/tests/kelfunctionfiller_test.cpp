@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,40 +48,25 @@ protected:
     void TearDown() override { g_SymbolTable.Clear(); }
 };
 
-TEST_F(KelFunctionFillerTest, FillsTheSameTableWithTheSwitchOnOrOff)
+TEST_F(KelFunctionFillerTest, FillsTheFunctionsThenMeAndPlayerAndWritesNothing)
 {
-    std::vector<std::string> WithoutManual;
+    KelScratchFolder Folder;
     {
-        KelScratchFolder Folder;
         KelFunctionFiller Filler;
-        EXPECT_EQ(Filler.FillSymbolTable(false), 430);
-        WithoutManual = DescribeTable();
-        EXPECT_FALSE(Folder.Exists("Manual.htm"));
-        EXPECT_FALSE(Folder.Exists("Contents.htm"));
+        EXPECT_EQ(Filler.FillSymbolTable(), 430);
     }
-    g_SymbolTable.Clear();
-    std::vector<std::string> WithManual;
-    {
-        KelScratchFolder Folder;
-        {
-            KelFunctionFiller Filler;
-            EXPECT_EQ(Filler.FillSymbolTable(true), 430);
-        }
-        // The signatures outlive the filler.
-        WithManual = DescribeTable();
-        EXPECT_TRUE(Folder.Exists("Manual.htm"));
-        EXPECT_TRUE(Folder.Exists("Contents.htm"));
-    }
-    ASSERT_EQ(WithoutManual.size(), 432u);
-    EXPECT_EQ(WithManual, WithoutManual);
-    EXPECT_EQ(WithoutManual[430], "Me kind 11 value 0 line 0");
-    EXPECT_EQ(WithoutManual[431], "Player kind 11 value 0 line 0");
+    // The signatures outlive the filler.
+    const std::vector<std::string> Table = DescribeTable();
+    EXPECT_TRUE(std::filesystem::is_empty(Folder.GetPath()));
+    ASSERT_EQ(Table.size(), 432u);
+    EXPECT_EQ(Table[430], "Me kind 11 value 0 line 0");
+    EXPECT_EQ(Table[431], "Player kind 11 value 0 line 0");
 }
 
 TEST_F(KelFunctionFillerTest, PositionsAndSignatures)
 {
     KelFunctionFiller Filler;
-    ASSERT_EQ(Filler.FillSymbolTable(false), 430);
+    ASSERT_EQ(Filler.FillSymbolTable(), 430);
     const std::vector<std::string> Table = DescribeTable();
     ASSERT_EQ(Table.size(), 432u);
     struct KelRow
@@ -129,7 +115,7 @@ TEST_F(KelFunctionFillerTest, ARefusedRowLeavesTheOthersAlone)
         g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, pName);
     KelFunctionFiller Filler;
     // Two symbols before the fill, 428 functions entered.
-    EXPECT_EQ(Filler.FillSymbolTable(false), 430);
+    EXPECT_EQ(Filler.FillSymbolTable(), 430);
     const std::vector<std::string> Table = DescribeTable();
     ASSERT_EQ(Table.size(), 432u);
     EXPECT_EQ(Table[0], "Wait kind 4 value 0 line 0");

@@ -309,10 +309,11 @@ TEST_F(KelManualCreatorTest, SortsByNameAndNumbersLinksAndBlocksAlike)
 TEST_F(KelManualCreatorTest, WholeCatalogue)
 {
     // The manual as a compile with the manual switch writes it.
-    g_SymbolTable.Clear();
-    KelFunctionFiller Filler;
-    EXPECT_EQ(Filler.FillSymbolTable(true), 430);
-    g_SymbolTable.Clear();
+    {
+        KelManualCreator Creator;
+        Creator.AddCatalogue();
+        Creator.WriteOutManual();
+    }
 
     const std::string sContents = ReadFile("Contents.htm").value_or("");
     const std::string sManual = ReadFile("Manual.htm").value_or("");

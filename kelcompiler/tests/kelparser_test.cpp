@@ -9,6 +9,7 @@
 #include "kelcompiletestutil.h"
 
 #include "kelcompiler.h"
+#include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
@@ -84,7 +85,7 @@ protected:
         ResetCompileState();
         g_szSourceFilename = "t.kel";
         KelFunctionFiller Filler;
-        Filler.FillSymbolTable(false);
+        Filler.FillSymbolTable();
         m_sOutput.clear();
         SetPrintTextCapture(&m_sOutput);
     }

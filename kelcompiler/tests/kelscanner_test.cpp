@@ -4,6 +4,7 @@
 // after the token was returned.
 
 #include "kelcompiler.h"
+#include "kelresetcompilestate.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"
@@ -70,7 +71,7 @@ protected:
     {
         g_SymbolTable.Clear();
         KelFunctionFiller Filler;
-        Filler.FillSymbolTable(false);
+        Filler.FillSymbolTable();
     }
 
     // Every token of the source up to the end of the input. A function name

@@ -4,6 +4,7 @@
 
 #include "kelarena.h"
 #include "kelcompiler.h"
+#include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"
@@ -63,7 +64,7 @@ std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhile
     SetPrintTextCapture(&sOutput);
     ResetCompileState();
     KelFunctionFiller Filler;
-    Filler.FillSymbolTable(false);
+    Filler.FillSymbolTable();
 
     FILE* pSource = std::tmpfile();
     std::fwrite(sSource.data(), 1, sSource.size(), pSource);
@@ -119,7 +120,7 @@ TEST(KelScriptCodeGenerator, GivesNothingOnceTheCompileCannotSucceed)
     SetPrintTextCapture(&sOutput);
     ResetCompileState();
     KelFunctionFiller Filler;
-    Filler.FillSymbolTable(false);
+    Filler.FillSymbolTable();
     const std::string sSource = "int i;\ni = 1;\nx = 2;\ni = 3;\n";
     FILE* pSource = std::tmpfile();
     std::fwrite(sSource.data(), 1, sSource.size(), pSource);

@@ -6,6 +6,7 @@
 #include "kelsymboltable.h"
 
 #include "kelcompiler.h"
+#include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
@@ -205,7 +206,7 @@ protected:
         g_szSourceFilename = "script.kel";
         SetPrintTextCapture(&m_sOutput);
         KelFunctionFiller Filler;
-        ASSERT_EQ(Filler.FillSymbolTable(false), 430);
+        ASSERT_EQ(Filler.FillSymbolTable(), 430);
     }
     void TearDown() override
     {

@@ -2,11 +2,13 @@
 
 #include "kelcheck.h"
 #include "kelcompiler.h"
+#include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"
 #include "kelintinstr.h"
+#include "kelmanualcreator.h"
 #include "kelprogram.h"
 #include "kelsafeoutputfile.h"
 #include "kelscriptcodegenerator.h"
@@ -65,8 +67,16 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
     auto pProgram = std::make_unique<KelProgram>();
     pProgram->SetName(pFilename);
 
+    // The manual is written before the source is opened: its messages come
+    // first, and it is written even when the source cannot be read.
+    if (bCreateManual)
+    {
+        KelManualCreator Creator;
+        Creator.AddCatalogue();
+        Creator.WriteOutManual();
+    }
     KelFunctionFiller Filler;
-    m_iNumberOfFunctionsInSymbolTable = Filler.FillSymbolTable(bCreateManual);
+    m_iNumberOfFunctionsInSymbolTable = Filler.FillSymbolTable();
 
     FILE* pSource = OpenSource(pFilename);
     if (!pSource)

@@ -1,15 +1,13 @@
 #include "keldiagnostics.h"
 
 #include "kelcompiler.h"
-#include "keldebugoutput.h"
+#include "kelprinttext.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-std::string* s_pCapture = nullptr;
-
 void ReportIdentifier(const char* pIdentifier, const char* pEnding, int iCode)
 {
     if (!pIdentifier)
@@ -22,27 +20,6 @@ void ReportIdentifier(const char* pIdentifier, const char* pEnding, int iCode)
     sMessage += pEnding;
     ReportError(sMessage, iCode);
 }
-}
-
-void SetPrintTextCapture(std::string* pCapture)
-{
-    s_pCapture = pCapture;
-}
-
-void PrintText(const char* pText)
-{
-    if (!pText)
-        return;
-    WriteToDebugOutput(pText);
-    if (s_pCapture)
-        s_pCapture->append(pText);
-    else
-        std::fputs(pText, stdout);
-}
-
-void PrintText(const std::string& sText)
-{
-    PrintText(sText.c_str());
 }
 
 void ReportError(const char* pMessage, int iCode)
@@ -74,28 +51,4 @@ void ReportUndeclaredIdentifier(const char* pIdentifier)
 void ReportWastedIdentifier(const char* pIdentifier)
 {
     ReportIdentifier(pIdentifier, "' : wasted identifier\n", ERROR_WASTED_IDENTIFIER);
-}
-
-void PrintFloat(float fValue)
-{
-    char szBuffer[64];
-    std::snprintf(szBuffer, sizeof szBuffer, "%.3f", static_cast<double>(fValue));
-    PrintText(szBuffer);
-}
-
-void PrintInt(int32_t iValue)
-{
-    PrintText(std::to_string(iValue));
-}
-
-void PrintBytes(const uint8_t* pBytes, size_t uiCount)
-{
-    std::string sLine;
-    for (size_t i = 0; i < uiCount; ++i)
-    {
-        sLine += std::to_string(pBytes[i]);
-        sLine += ' ';
-    }
-    sLine += '\n';
-    PrintText(sLine);
 }

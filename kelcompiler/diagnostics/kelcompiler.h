@@ -26,9 +26,4 @@ extern std::unique_ptr<std::string> g_pPendingIdentifier; // an undeclared name 
 // them. Without it the parser builds the whole tree.
 extern KelScriptCodeGenerator* g_pScriptCodeGenerator;
 
-// The state a compile starts from: an empty symbol table, no tree, no open
-// argument list, no pending name, no code generator attached, line 1, no
-// errors, no constants.
-void ResetCompileState();
-
 #endif

@@ -1,7 +1,8 @@
 #include "kelmanualcreator.h"
 
+#include "kelcataloguerow.h"
 #include "kelcheck.h"
-#include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelsafeoutputfile.h"
 
 #include <algorithm>
@@ -44,6 +45,27 @@ const std::string& GetEntryName(const KelManualEntry& Entry)
 KelManualCreator::KelManualCreator()
     : m_Entries(static_cast<size_t>(m_ciMaxFuncs))
 {
+}
+
+void KelManualCreator::AddCatalogue()
+{
+    for (const auto Rows : {GetAIFunctionRows(), GetDriverFunctionRows()})
+    {
+        for (const KelCatalogueRow& Row : Rows)
+        {
+            AddEntry(Row.m_pName, Row.m_iNumberOfArguments, Row.m_iReturnType);
+            // The typed positions come first and are the ones with names.
+            int iNamed = 0;
+            while (iNamed < Row.m_iNumberOfArguments && Row.m_Arguments[iNamed].m_pName)
+            {
+                SetParameterType(iNamed, Row.m_Arguments[iNamed].m_iType);
+                ++iNamed;
+            }
+            SetDescriptions(Row.m_pDescription, Row.m_pReturnValueDescription);
+            for (int i = 0; i < iNamed; ++i)
+                SetParameterNameAndDescription(i, Row.m_Arguments[i].m_pName, Row.m_Arguments[i].m_pDescription);
+        }
+    }
 }
 
 void KelManualCreator::AddEntry(const char* pName, int iNumberOfParameters, int iReturnType)

@@ -6,23 +6,21 @@
 
 #include <memory>
 
-class KelManualCreator;
 class KelSymbol;
 
 // Enters the built-in functions into the symbol table at the start of a
-// compile, then "Me" and "Player"; with the manual switch it also collects
-// the functions' documentation and has the manual written.
+// compile, then "Me" and "Player". (The manual is made from the same rows by
+// KelManualCreator::AddCatalogue, without a symbol table.)
 class KelFunctionFiller
 {
 public:
-    KelFunctionFiller();
-    ~KelFunctionFiller();
+    KelFunctionFiller() = default;
     KelFunctionFiller(const KelFunctionFiller&) = delete;
     KelFunctionFiller& operator=(const KelFunctionFiller&) = delete;
 
     // The whole fill of one compile. Returns the number of symbols in the
     // table right after the functions, before "Me" and "Player".
-    int FillSymbolTable(bool bCreateManual);
+    int FillSymbolTable();
 
     void FillAIFunctions();
 
@@ -34,14 +32,10 @@ public:
     void AddFunction(const char* pName, int iIdentifier, int iNumberOfArguments, int iReturnType);
     void SetArgumentType(int iPosition, int iType);
     void SetVariableNumberOfArguments();
-    void SetDescriptions(const char* pFunctionDescription, const char* pReturnValueDescription);
-    void SetArgumentNameAndDescription(int iPosition, const char* pName, const char* pDescription);
 
 private:
     KelSymbol* m_pCurrentSymbol = nullptr;
-    bool m_bCreateManual = false;
     KelDriverFunctionFiller m_DriverFunctions;
-    std::unique_ptr<KelManualCreator> m_pManualCreator;
     // A function symbol the table refused (its name was taken): not part of
     // the catalogue, but the row's further calls still go to it.
     std::unique_ptr<KelSymbol> m_pRefusedSymbol;

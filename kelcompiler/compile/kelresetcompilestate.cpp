@@ -1,16 +1,9 @@
-#include "kelcompiler.h"
+#include "kelresetcompilestate.h"
 
+#include "kelcompiler.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
-
-std::string g_szSourceFilename;
-int g_iLineNumber = 1;
-int g_iErrorCount = 0;
-int g_iConstantCounter = 0;
-KelTreeNode* g_pSyntaxTreeRoot = nullptr;
-std::unique_ptr<std::string> g_pPendingIdentifier;
-KelScriptCodeGenerator* g_pScriptCodeGenerator = nullptr;
 
 void ResetCompileState()
 {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// Everything the compiler shows its user passes through PrintText; every
-// script error passes through ReportError, which counts it in g_iErrorCount.
+#include "kelprinttext.h"
+
+// Every script error passes through ReportError, which counts it in
+// g_iErrorCount.
 
 // Error codes of the diagnostics. 3 and 8 are not used.
 enum KelErrorCode : int
@@ -26,11 +28,6 @@ enum KelErrorCode : int
     ERROR_NESTED_TOO_DEEPLY = 15,
 };
 
-// Writes the text unchanged to the debugger output channel and then to
-// standard output. Adds no line end and interprets nothing in the text.
-void PrintText(const char* pText);
-void PrintText(const std::string& sText);
-
 // Counts one error and prints "<source>(<line>) : error C<code>: <message>".
 void ReportError(const char* pMessage, int iCode);
 void ReportError(const std::string& sMessage, int iCode);
@@ -38,14 +35,5 @@ void ReportError(const std::string& sMessage, int iCode);
 // Code 1 and code 9 reports of an identifier; null gives the syntax error text.
 void ReportUndeclaredIdentifier(const char* pIdentifier);
 void ReportWastedIdentifier(const char* pIdentifier);
-
-// Debugging helpers.
-void PrintFloat(float fValue);
-void PrintInt(int32_t iValue);
-void PrintBytes(const uint8_t* pBytes, size_t uiCount);
-
-// Test support: while a capture is set, PrintText appends to it instead of
-// writing to standard output.
-void SetPrintTextCapture(std::string* pCapture);
 
 #endif

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-// Collects the documentation of the built-in functions while the catalogue is
-// filled, then writes the HTML manual into the current directory:
+// Collects the documentation of the built-in functions from the catalogue's
+// rows, then writes the HTML manual into the current directory:
 // "Contents.htm", an index with one link per function, and "Manual.htm", one
 // block per function. Both list the functions sorted by name and number them
 // in that order; the numbers tie each link to its block.
@@ -19,6 +19,10 @@ public:
     static constexpr int m_ciMaxFuncs = 1000;
 
     KelManualCreator();
+
+    // One entry per row of the catalogue, in table order: the AI functions,
+    // then the driver functions.
+    void AddCatalogue();
 
     void AddEntry(const char* pName, int iNumberOfParameters, int iReturnType);
     void SetDescriptions(const char* pFunctionDescription, const char* pReturnValueDescription);

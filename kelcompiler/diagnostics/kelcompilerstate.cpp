@@ -1,0 +1,10 @@
+#include "kelcompiler.h"
+
+
+std::string g_szSourceFilename;
+int g_iLineNumber = 1;
+int g_iErrorCount = 0;
+int g_iConstantCounter = 0;
+KelTreeNode* g_pSyntaxTreeRoot = nullptr;
+std::unique_ptr<std::string> g_pPendingIdentifier;
+KelScriptCodeGenerator* g_pScriptCodeGenerator = nullptr;
