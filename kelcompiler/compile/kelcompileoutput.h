@@ -1,0 +1,63 @@
+#ifndef KELCOMPILEOUTPUT_H
+#define KELCOMPILEOUTPUT_H
+
+#include "keldiagnostic.h"
+#include "kelscriptsymbols.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KelProgram;
+
+// What one compile is given.
+struct KelCompileInput
+{
+    // The name the diagnostics print and the image stores, as typed.
+    std::string m_sSourceName;
+    // The script's bytes, read in binary (a carriage return before a line
+    // feed is part of the line end). Only read during the compile.
+    std::string_view m_Source;
+    // Also collect the script's symbols, references, calls and tokens.
+    bool m_bCollectSymbols = false;
+};
+
+// Everything one compile gives back. Nothing of it points into the compile
+// state: the next compile leaves it as it is.
+struct KelCompileOutput
+{
+    KelCompileOutput();
+    ~KelCompileOutput();
+    KelCompileOutput(KelCompileOutput&&) noexcept;
+    KelCompileOutput& operator=(KelCompileOutput&&) noexcept;
+
+    // The program image; null when the script has errors or the compile
+    // could not finish.
+    std::unique_ptr<KelProgram> m_pProgram;
+    // How many function atoms lead the image's data table (the image file
+    // leaves them out and records their count).
+    int m_iNumberOfFunctionsInSymbolTable = 0;
+    // The map file's bytes: one 4-byte record per intermediate instruction,
+    // code address and source line (16 bits each, little-endian). Empty
+    // without an image.
+    std::vector<uint8_t> m_Map;
+    // In the order KelCompiler prints them.
+    std::vector<KelDiagnostic> m_Diagnostics;
+    // Filled when KelCompileInput::m_bCollectSymbols was set (also for a
+    // script with errors: whatever was read up to the end).
+    KelScriptSymbols m_Symbols;
+    // The scanner could not go on (it ran out of memory): KelCompiler
+    // prints m_sFatalErrorMessage on standard error and ends with status 2.
+    bool m_bScannerFatalError = false;
+    std::string m_sFatalErrorMessage;
+    // The compile ran out of memory somewhere else.
+    bool m_bOutOfMemory = false;
+
+    bool Succeeded() const { return m_pProgram != nullptr; }
+    // Everything KelCompiler prints for the diagnostics, in order.
+    std::string GetPrintedText() const;
+};
+
+#endif
