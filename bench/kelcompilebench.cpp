@@ -6,6 +6,7 @@
 #include "kelcompiler.h"
 #include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"

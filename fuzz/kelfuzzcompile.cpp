@@ -28,6 +28,7 @@
 
 #include "kelcompiler.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfuzzcheck.h"
 #include "kelfuzzscratchfolder.h"

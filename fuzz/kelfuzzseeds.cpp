@@ -20,6 +20,7 @@
 #include "kelcataloguerow.h"
 #include "kelcompiler.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelfuzzscratchfolder.h"
 #include "kelprogram.h"
 #include "tamcompiler.h"

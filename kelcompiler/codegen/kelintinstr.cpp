@@ -3,7 +3,7 @@
 #include "kelarena.h"
 #include "kelcheck.h"
 #include "keldiagnostics.h"
-#include "kelsafeoutputfile.h"
+#include "kelcompiler.h"
 #include "kelsymbol.h"
 #include "keltreenode.h"
 
@@ -342,51 +342,22 @@ void KelIntInstr::NumberInstructions(int iStart)
         pInstr->m_iInstructionNumber = iStart++;
 }
 
-namespace
-{
-// Map records gathered into large writes.
-class KelMapWriter
-{
-public:
-    explicit KelMapWriter(KelSafeOutputFile* pMapFile) : m_pMapFile(pMapFile) {}
-    ~KelMapWriter() { Flush(); }
-
-    // Addresses and lines past 65535 keep their low 16 bits.
-    void Add(int iAddress, int iLine)
-    {
-        if (!m_pMapFile)
-            return;
-        if (m_uiUsed + 4 > sizeof(m_aucBuffer))
-            Flush();
-        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iAddress);
-        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iAddress >> 8);
-        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iLine);
-        m_aucBuffer[m_uiUsed++] = static_cast<uint8_t>(iLine >> 8);
-    }
-
-    void Flush()
-    {
-        if (m_pMapFile && m_uiUsed > 0)
-            m_pMapFile->Write(m_aucBuffer, m_uiUsed);
-        m_uiUsed = 0;
-    }
-
-private:
-    KelSafeOutputFile* m_pMapFile;
-    uint8_t m_aucBuffer[64 * 1024];
-    size_t m_uiUsed = 0;
-};
-}
-
-bool KelIntInstr::CascadeCompileIntermediateToFinalByteCode(KelSafeOutputFile* pMapFile, uint8_t* pucCodeSegment,
+bool KelIntInstr::CascadeCompileIntermediateToFinalByteCode(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment,
                                                             int& riCodeLength, bool bEmit)
 {
     KEL_CHECK(!bEmit || pucCodeSegment || riCodeLength == 0);
-    KelMapWriter Map(pMapFile);
     for (KelIntInstr* pInstr = this; pInstr; pInstr = pInstr->m_pNext)
     {
         pInstr->m_iFinalAddress = riCodeLength;
-        Map.Add(pInstr->m_iFinalAddress, pInstr->m_iOrigLineNumber);
+        if (pMap)
+        {
+            // Addresses and lines past 65535 keep their low 16 bits.
+            const int iAddress = pInstr->m_iFinalAddress;
+            const int iLine = pInstr->m_iOrigLineNumber;
+            const uint8_t aucRecord[4] = {static_cast<uint8_t>(iAddress), static_cast<uint8_t>(iAddress >> 8),
+                                          static_cast<uint8_t>(iLine), static_cast<uint8_t>(iLine >> 8)};
+            pMap->insert(pMap->end(), aucRecord, aucRecord + 4);
+        }
         if (pInstr->m_iOpcode == INSTR_NOP)
             continue;
 
@@ -405,10 +376,15 @@ bool KelIntInstr::CascadeCompileIntermediateToFinalByteCode(KelSafeOutputFile* p
             const int iOperand = bJump ? pInstr->m_pJumpTarget->m_iFinalAddress : pInstr->m_pOperandSymbol->GetIndex();
             if (iOperand > g_ciMaxOperand)
             {
-                PrintText(bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address "
-                                  "out of 65535 range, script is too long."
-                                : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in DataTable out "
-                                  "of 65535 range, script is too long.");
+                // A message of its own, without a code or a line.
+                KelReportedError& Error = g_ReportedErrors.emplace_back();
+                Error.m_sMessage =
+                    bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address "
+                            "out of 65535 range, script is too long."
+                          : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in DataTable out "
+                            "of 65535 range, script is too long.";
+                Error.m_iLine = pInstr->m_iOrigLineNumber;
+                ++g_iErrorCount;
                 return false;
             }
             *pucCodeTemp++ = static_cast<uint8_t>(iOperand);

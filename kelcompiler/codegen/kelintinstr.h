@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
 class KelArena;
-class KelSafeOutputFile;
 class KelSymbol;
 class KelTreeNode;
 
@@ -37,11 +38,11 @@ public:
     // Lays the list out as byte code, from this instruction to the end of
     // the list: gives every instruction its address, advances riCodeLength
     // past the last one, and, when emitting, stores the bytes in
-    // pucCodeSegment and writes one map record per instruction to pMapFile.
+    // pucCodeSegment and appends one map record per instruction to pMap.
     // Returns false when a jump target or a symbol index does not fit the
-    // 16 bits of an operand (after printing why); only the emitting pass
-    // can find that.
-    bool CascadeCompileIntermediateToFinalByteCode(KelSafeOutputFile* pMapFile, uint8_t* pucCodeSegment,
+    // 16 bits of an operand (after reporting why, counted as an error);
+    // only the emitting pass can find that.
+    bool CascadeCompileIntermediateToFinalByteCode(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment,
                                                    int& riCodeLength, bool bEmit);
 
     int GetInstructionNumber() const { return m_iInstructionNumber; }

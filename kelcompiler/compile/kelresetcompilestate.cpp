@@ -16,4 +16,8 @@ void ResetCompileState()
     g_iLineNumber = 1;
     g_iErrorCount = 0;
     g_iConstantCounter = 0;
+    g_ReportedErrors.clear();
+    g_FaultSpan = {};
+    g_pFaultSubject = nullptr;
+    g_PendingIdentifierSpan = {};
 }

@@ -1,6 +1,7 @@
 #ifndef KELSCRIPTSYMBOLS_H
 #define KELSCRIPTSYMBOLS_H
 
+#include "kelscripttokenkind.h"
 #include "kelsourcerange.h"
 
 #include <string>
@@ -50,20 +51,6 @@ struct KelScriptCall
 };
 
 // The script's tokens as the scanner read them, comments included.
-enum class KelScriptTokenKind
-{
-    KEYWORD,    // if else while print input
-    TYPE,       // int float string point waypoint character object quaternion
-    RESERVED,   // switch case default
-    FUNCTION,   // a built-in's name
-    NAME,       // any other name
-    NUMBER,
-    STRING,
-    COMMENT,
-    OPERATOR,   // operators and punctuation
-    INVALID,    // a character the language has no token for
-};
-
 struct KelScriptToken
 {
     KelScriptTokenKind m_eKind;

@@ -1,6 +1,5 @@
 #include "kelcompiler.h"
 
-
 std::string g_szSourceFilename;
 int g_iLineNumber = 1;
 int g_iErrorCount = 0;
@@ -8,3 +7,7 @@ int g_iConstantCounter = 0;
 KelTreeNode* g_pSyntaxTreeRoot = nullptr;
 std::unique_ptr<std::string> g_pPendingIdentifier;
 KelScriptCodeGenerator* g_pScriptCodeGenerator = nullptr;
+KelTextSpan g_FaultSpan;
+const KelSymbol* g_pFaultSubject = nullptr;
+KelTextSpan g_PendingIdentifierSpan;
+std::vector<KelReportedError> g_ReportedErrors;

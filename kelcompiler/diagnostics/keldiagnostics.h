@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kelprinttext.h"
-
 // Every script error passes through ReportError, which counts it in
-// g_iErrorCount.
+// g_iErrorCount and takes it down in g_ReportedErrors, pointing at
+// g_FaultSpan. Nothing is printed during a compile.
 
 // Error codes of the diagnostics. 3 and 8 are not used.
 enum KelErrorCode : int
@@ -28,9 +27,17 @@ enum KelErrorCode : int
     ERROR_NESTED_TOO_DEEPLY = 15,
 };
 
-// Counts one error and prints "<source>(<line>) : error C<code>: <message>".
+// Counts one error and takes it down: "<source>(<line>) : error C<code>:
+// <message>" is what KelCompiler prints for it.
 void ReportError(const char* pMessage, int iCode);
 void ReportError(const std::string& sMessage, int iCode);
+
+// "<source>(<line>) : error C<code>: <message>", the message as given.
+std::string FormatErrorLine(const std::string& sSourceName, int iLine, int iCode, const std::string& sMessage);
+
+// Tests of the phases below the compile watch the diagnostics as they are
+// reported: the listener gets each one's printed line. No listener: none.
+void SetReportedErrorListener(void (*pfnListener)(const std::string& sPrintedLine));
 
 // Code 1 and code 9 reports of an identifier; null gives the syntax error text.
 void ReportUndeclaredIdentifier(const char* pIdentifier);

@@ -2,10 +2,11 @@
 // any further argument also writes the HTML manual and FunctionTable.bin.
 
 #include "kelcompiler.h"
-#include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelprogram.h"
 #include "tamcompiler.h"
 
+#include <cstdio>
 #include <cstring>
 
 int main(int argc, char* argv[])
@@ -27,11 +28,16 @@ int main(int argc, char* argv[])
         PrintText("Filename too short.\n");
         return 0;
     }
-    g_szSourceFilename = argv[1];
     const bool bCreateManual = argc > 2;
 
     TamCompiler Compiler;
     std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual);
+    if (Compiler.HadScannerFatalError())
+    {
+        // The scanner's fatal errors go to standard error only.
+        std::fprintf(stderr, "%s\n", Compiler.GetFatalErrorMessage().c_str());
+        return 2;
+    }
     if (!pProgram)
         return 0;
 

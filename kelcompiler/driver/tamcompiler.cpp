@@ -1,19 +1,12 @@
 #include "tamcompiler.h"
 
 #include "kelcheck.h"
-#include "kelcompiler.h"
-#include "kelresetcompilestate.h"
-#include "keldiagnostics.h"
-#include "kelflextobisonpasserstack.h"
-#include "kelfrontend.h"
-#include "kelfunctionfiller.h"
-#include "kelintinstr.h"
+#include "keldatasegment.h"
+#include "kelprinttext.h"
+#include "kelscriptcompiler.h"
 #include "kelmanualcreator.h"
 #include "kelprogram.h"
 #include "kelsafeoutputfile.h"
-#include "kelscriptcodegenerator.h"
-#include "kelsymboltable.h"
-#include "keltreenode.h"
 
 #include <cstring>
 #include <filesystem>
@@ -38,6 +31,15 @@ FILE* OpenSource(const char* pFilename)
     // into newlines, the same on every platform.
     return std::fopen(pFilename, "rb");
 }
+
+bool ReadWholeFile(FILE* pFile, std::string& rsContents)
+{
+    char acBlock[64 * 1024];
+    size_t uiRead;
+    while ((uiRead = std::fread(acBlock, 1, sizeof acBlock, pFile)) > 0)
+        rsContents.append(acBlock, uiRead);
+    return !std::ferror(pFile);
+}
 }
 
 std::string TamCompiler::ReplaceLastThreeCharacters(const char* pFilename, const char* pExtension)
@@ -48,24 +50,12 @@ std::string TamCompiler::ReplaceLastThreeCharacters(const char* pFilename, const
     return sName;
 }
 
-void TamCompiler::AbandonCompile()
-{
-    g_SymbolTable.Clear();
-    KelTreeNode::DeleteAll();
-    g_pSyntaxTreeRoot = nullptr;
-}
-
 std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCreateManual)
 {
     if (!pFilename)
         return nullptr;
-
-    // A fresh compile state: nothing of an earlier compile in this process
-    // may leak into this one.
-    ResetCompileState();
-
-    auto pProgram = std::make_unique<KelProgram>();
-    pProgram->SetName(pFilename);
+    m_bScannerFatalError = false;
+    m_sFatalErrorMessage.clear();
 
     // The manual is written before the source is opened: its messages come
     // first, and it is written even when the source cannot be read.
@@ -75,139 +65,67 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
         Creator.AddCatalogue();
         Creator.WriteOutManual();
     }
-    KelFunctionFiller Filler;
-    m_iNumberOfFunctionsInSymbolTable = Filler.FillSymbolTable();
 
+    std::string sSource;
     FILE* pSource = OpenSource(pFilename);
     if (!pSource)
     {
         PrintText(pFilename);
         PrintText("\nTamCompiler::Compile : file could not be opened\n");
-        g_SymbolTable.Clear();
         return nullptr;
     }
-
-    // The code is generated while the script is parsed, one outermost
-    // statement at a time (the tree of the whole script is never held).
-    m_InstructionArena.Reset();
-    m_pIntermediateCode = nullptr;
-    KelScriptCodeGenerator Generator(m_InstructionArena);
-    g_pScriptCodeGenerator = &Generator;
-    BeginScanning(pSource);
-    const int iParseResult = ParseScript();
-    EndScanning();
-    g_pScriptCodeGenerator = nullptr;
+    const bool bRead = ReadWholeFile(pSource, sSource);
     std::fclose(pSource);
-    g_PasserStack.Reset();
-
-    // A parse that gave up or ran out of stack has counted its error but
-    // printed nothing: say why the compile fails.
-    if (iParseResult == 1)
-        ReportError("syntax error: search lines above for syntax errors\n", ERROR_UNDECLARED_IDENTIFIER);
-    else if (iParseResult == 2)
-        ReportError("syntax error: script nested too deeply\n", ERROR_NESTED_TOO_DEEPLY);
-
-    if (g_pPendingIdentifier)
+    if (!bRead)
     {
-        ReportUndeclaredIdentifier(g_pPendingIdentifier->c_str());
-        g_pPendingIdentifier.reset();
-        ++g_iErrorCount;
-    }
-
-    if (g_iErrorCount != 0 || !g_pSyntaxTreeRoot)
-    {
-        AbandonCompile();
+        m_bScannerFatalError = true;
+        m_sFatalErrorMessage = "input in flex scanner failed";
         return nullptr;
     }
 
-    m_pIntermediateCode = Generator.GetHead();
-    KEL_CHECK(m_pIntermediateCode && "a script without errors has its code");
-    m_pIntermediateCode->NumberInstructions(0);
-
-    int CodeLength = 0;
-    m_pIntermediateCode->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, CodeLength, false);
-    pProgram->CreateCodeSegment(CodeLength);
-
-    g_SymbolTable.AssignIndices();
+    KelCompileInput Input;
+    Input.m_sSourceName = pFilename;
+    Input.m_Source = sSource;
+    KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+    for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
+        PrintText(Diagnostic.m_sPrintedText);
+    if (Output.m_bScannerFatalError)
+    {
+        m_bScannerFatalError = true;
+        m_sFatalErrorMessage = Output.m_sFatalErrorMessage;
+        return nullptr;
+    }
+    if (Output.m_bOutOfMemory)
+    {
+        PrintText(pFilename);
+        PrintText("\nTamCompiler::Compile : out of memory\n");
+        return nullptr;
+    }
+    if (!Output.m_pProgram)
+        return nullptr;
+    m_iNumberOfFunctionsInSymbolTable = Output.m_iNumberOfFunctionsInSymbolTable;
 
     const std::string szMapFilename = ReplaceLastThreeCharacters(pFilename, "map");
     KelSafeOutputFile MapFile;
     bool bMapWritten = MapFile.Open(szMapFilename.c_str());
     if (bMapWritten)
     {
-        CodeLength = 0;
-        if (!m_pIntermediateCode->CascadeCompileIntermediateToFinalByteCode(&MapFile, pProgram->m_pCodeSegment.get(),
-                                                                           CodeLength, true))
-        {
-            ++g_iErrorCount; // the encoder has said why; the map file is not kept
-            AbandonCompile();
-            return nullptr;
-        }
+        MapFile.Write(Output.m_Map.data(), Output.m_Map.size());
         bMapWritten = MapFile.Commit();
     }
     if (!bMapWritten)
     {
         PrintText(szMapFilename);
         PrintText("\nTamCompiler::Compile : map file could not be created\n");
-        AbandonCompile();
         return nullptr;
     }
-
-    MakeDataSegment(pProgram.get());
-    AbandonCompile(); // the tree and the symbols have served their purpose
-    if (g_iErrorCount != 0)
-        return nullptr;
-    return pProgram;
+    return std::move(Output.m_pProgram);
 }
 
 void TamCompiler::MakeDataSegment(KelProgram* pProgram) const
 {
     KEL_CHECK(pProgram);
-    KelVMDataTable& DataTable = pProgram->m_DataTable;
-    DataTable.Create(g_SymbolTable.GetCount());
-
-    int i = 0;
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext(), ++i)
-    {
-        KelVMAtom* pAtom = DataTable.GetAtomAt(i);
-        switch (pSymbol->GetType())
-        {
-        case SYMBOL_STRING_VARIABLE:
-        case SYMBOL_STRING_CONSTANT:
-            KEL_CHECK(!pAtom->m_Data.ATOM_STRING && "TamCompiler::MakeDataSegment");
-            pAtom->SetString(pSymbol->GetText());
-            break;
-        case SYMBOL_FUNCTION:
-            KEL_CHECK(!pAtom->m_Data.ATOM_FUNCTION && "TamCompiler::MakeDataSegment");
-            pAtom->SetFunction(pSymbol->GetFunctionInfo() ? pSymbol->GetFunctionInfo()->GetFunctionIdentifier() : 0);
-            break;
-        case SYMBOL_INT_CONSTANT:
-        case SYMBOL_INT_VARIABLE:
-            pAtom->SetInt(pSymbol->GetIntValue());
-            break;
-        case SYMBOL_FLOAT_CONSTANT:
-        case SYMBOL_FLOAT_VARIABLE:
-            pAtom->SetFloatBits(pSymbol->GetValue());
-            break;
-        case SYMBOL_POINT_VARIABLE:
-            pAtom->SetPoint();
-            break;
-        case SYMBOL_WAYPOINT_VARIABLE:
-            pAtom->SetWaypoint();
-            break;
-        case SYMBOL_CHARACTER:
-            pAtom->SetCharacter();
-            break;
-        case SYMBOL_OBJECT_VARIABLE:
-            pAtom->SetObject();
-            break;
-        case SYMBOL_QUATERNION_VARIABLE:
-            pAtom->SetQuaternion();
-            break;
-        default: // stays ATOM_TYPE_NONE
-            break;
-        }
-    }
+    ::MakeDataSegment(*pProgram);
 }
 
 bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram) const

@@ -1,18 +1,16 @@
 #ifndef TAMCOMPILER_H
 #define TAMCOMPILER_H
 
-#include "kelarena.h"
-
 #include <memory>
 #include <string>
 
-class KelIntInstr;
 class KelProgram;
 class KelSafeOutputFile;
 class KelVMAtom;
 
-// Runs one compile from a source file name to an in-memory program image,
-// and writes the image and the function table.
+// KelCompiler's compile: reads the source file, compiles it
+// (KelScriptCompiler), prints the diagnostics, writes the map, and writes the
+// image and the function table when asked.
 class TamCompiler
 {
 public:
@@ -20,10 +18,10 @@ public:
     TamCompiler(const TamCompiler&) = delete;
     TamCompiler& operator=(const TamCompiler&) = delete;
 
-    // Compiles the script pFilename. With the manual switch the catalogue
-    // fill also writes the HTML manual. Returns the program image, or null
-    // when there is nothing to save (the reason has been printed). Writes
-    // the map file of a successful compile.
+    // Compiles the script pFilename. With the manual switch the HTML manual
+    // is written first. Returns the program image, or null when there is
+    // nothing to save (the reason has been printed). Writes the map file of
+    // a successful compile.
     std::unique_ptr<KelProgram> Compile(const char* pFilename, bool bCreateManual);
 
     // Replaces the data table of pProgram by one atom per symbol of the
@@ -39,20 +37,21 @@ public:
     // Writes one atom in the streamed atom form.
     static void SaveFunctionTableAtom(KelSafeOutputFile& File, const KelVMAtom* pAtom);
 
-    const KelIntInstr* GetIntermediateCode() const { return m_pIntermediateCode; }
     int GetNumberOfFunctionsInSymbolTable() const { return m_iNumberOfFunctionsInSymbolTable; }
+
+    // The scanner could not go on (the last Compile returned null): the
+    // message goes to standard error and the run ends with status 2.
+    bool HadScannerFatalError() const { return m_bScannerFatalError; }
+    const std::string& GetFatalErrorMessage() const { return m_sFatalErrorMessage; }
 
     // The output name rule: the last three characters of the source name as
     // typed replaced by pExtension (three characters).
     static std::string ReplaceLastThreeCharacters(const char* pFilename, const char* pExtension);
 
 private:
-    // Ends a compile that yields nothing: no tree, an empty symbol table.
-    void AbandonCompile();
-
-    KelIntInstr* m_pIntermediateCode = nullptr; // in m_InstructionArena
     int m_iNumberOfFunctionsInSymbolTable = 0;
-    KelArena m_InstructionArena;
+    bool m_bScannerFatalError = false;
+    std::string m_sFatalErrorMessage;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
+#include "kelreferencerecorder.h"
 #include "kelscriptcodegenerator.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
@@ -19,16 +20,56 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #define yylex ScanToken
 
+// The lookahead token's place (declared by the parser further down).
+#include "kelparserlocation.h"
+extern KelParserLocation yylloc;
+
 namespace
 {
+// Where the parser noticed the syntax error that the next error statement
+// reports: its lookahead token.
+KelTextSpan s_SyntaxErrorSpan;
+bool s_bSyntaxErrorSpanSet = false;
+
 // The syntax-error hook: counts the error; the diagnostic comes from the
 // error statement at the next ";".
 void yyerror(const char*)
 {
     ++g_iErrorCount;
+    if (!s_bSyntaxErrorSpanSet)
+    {
+        s_SyntaxErrorSpan = yylloc;
+        s_bSyntaxErrorSpanSet = true;
+    }
+}
+
+// The error statement's diagnostic: the pending name, or the syntax error.
+void ReportErrorStatement()
+{
+    g_FaultSpan = g_pPendingIdentifier ? g_PendingIdentifierSpan : s_SyntaxErrorSpan;
+    ReportUndeclaredIdentifier(g_pPendingIdentifier ? g_pPendingIdentifier->c_str() : nullptr);
+    g_pPendingIdentifier.reset();
+    s_bSyntaxErrorSpanSet = false;
+}
+
+// Parser stacks that grew past their first size live on the heap; a compile
+// that ends by an exception (the scanner out of memory) frees them here.
+std::vector<void*> s_ParserStacks;
+void* AllocateParserStack(size_t uiSize)
+{
+    void* pStack = std::malloc(uiSize);
+    if (pStack)
+        s_ParserStacks.push_back(pStack);
+    return pStack;
+}
+void FreeParserStack(void* pStack)
+{
+    std::erase(s_ParserStacks, pStack);
+    std::free(pStack);
 }
 
 KelSymbol* AddLiteralConstant(std::unique_ptr<KelSymbol> pSymbol)
@@ -38,16 +79,25 @@ KelSymbol* AddLiteralConstant(std::unique_ptr<KelSymbol> pSymbol)
 
 // A declaration: the name just read is either new (it is the pending
 // identifier) or already has a symbol, which a declaration cannot replace.
-KelTreeNode* Declare(int iSymbolKind, KelSymbol* pExisting)
+KelTreeNode* Declare(int iSymbolKind, KelSymbol* pExisting, const KelTextSpan& Name)
 {
     KelTreeNode* pNode = KelTreeNode::Create(NODE_EMPTY);
     if (pExisting)
     {
+        g_FaultSpan = Name;
+        g_pFaultSubject = pExisting;
         ReportError(std::string("'") + pExisting->GetName() + "' : redefinition\n", ERROR_REDEFINITION);
         return pNode;
     }
-    g_SymbolTable.DeclareNewIdentifier(iSymbolKind, g_pPendingIdentifier ? g_pPendingIdentifier->c_str() : nullptr);
+    KelSymbol* pDeclared =
+        g_SymbolTable.DeclareNewIdentifier(iSymbolKind, g_pPendingIdentifier ? g_pPendingIdentifier->c_str() : nullptr);
     g_pPendingIdentifier.reset();
+    if (pDeclared)
+    {
+        pDeclared->SetDeclaration(Name);
+        if (g_pReferenceRecorder)
+            g_pReferenceRecorder->AddReference(pDeclared, Name, true);
+    }
     return pNode;
 }
 
@@ -96,7 +146,28 @@ struct KelNameToken
 // The semantic values are plain pointers and numbers: the parser may move
 // its stacks with memcpy when it grows them.
 #define YYSTYPE_IS_TRIVIAL 1
+// A token's or a phrase's place: byte offsets into the scanned text.
+#include "kelparserlocation.h"
+#define YYLTYPE_IS_TRIVIAL 1
+// A phrase spans its first to its last symbol; an empty one stands where the
+// phrase before it ended.
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (N)                                                                                                         \
+        {                                                                                                              \
+            (Current).m_uiBegin = YYRHSLOC(Rhs, 1).m_uiBegin;                                                          \
+            (Current).m_uiEnd = YYRHSLOC(Rhs, N).m_uiEnd;                                                              \
+        }                                                                                                              \
+        else                                                                                                           \
+            (Current).m_uiBegin = (Current).m_uiEnd = YYRHSLOC(Rhs, 0).m_uiEnd;                                        \
+    } while (0)
+#define YYMALLOC AllocateParserStack
+#define YYFREE FreeParserStack
 }
+
+%locations
+%define api.location.type {KelParserLocation}
 
 /* The token codes reach C++ as TOKEN_IF, TOKEN_STRING, ...: the data type
    names (STRING, INT, ...) live in the same namespace. */
@@ -160,9 +231,6 @@ struct KelNameToken
 %type <pSymbol> identifier ctint ctfloat string
 %type <iPasser> bison_function
 
-/* Texts the scanner handed over and nobody consumed. */
-%destructor { std::free($$); } STRING
-%destructor { std::free($$.pText); } ID
 /* A call thrown away by error recovery closes its argument list. The
    name's text is not needed: the scanner has stored the function in the
    list, so the value is null. */
@@ -194,30 +262,30 @@ statement_list
 
 statement
     : END_STMT                                              { $$ = KelTreeNode::Create(NODE_EMPTY); }
-    | expression END_STMT                                   { $$ = KelTreeNode::Create(NODE_EXPRESSION_STATEMENT, $1); }
-    | PRINT expression END_STMT                             { $$ = KelTreeNode::Create(NODE_PRINT, $2); }
+    | expression END_STMT                                   { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_EXPRESSION_STATEMENT, $1); }
+    | PRINT expression END_STMT                             { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_PRINT, $2); }
     | INPUT identifier END_STMT                             { $$ = NodeWithSymbol(NODE_INPUT, $2, nullptr, false); }
-    | LEX_INT identifier END_STMT                           { $$ = Declare(SYMBOL_INT_VARIABLE, $2); }
-    | LEX_FLOAT identifier END_STMT                         { $$ = Declare(SYMBOL_FLOAT_VARIABLE, $2); }
-    | LEX_STRING identifier END_STMT                        { $$ = Declare(SYMBOL_STRING_VARIABLE, $2); }
-    | LEX_POINT identifier END_STMT                         { $$ = Declare(SYMBOL_POINT_VARIABLE, $2); }
-    | LEX_WAYPOINT identifier END_STMT                      { $$ = Declare(SYMBOL_WAYPOINT_VARIABLE, $2); }
-    | LEX_CHARACTER identifier END_STMT                     { $$ = Declare(SYMBOL_CHARACTER, $2); }
-    | LEX_OBJECT identifier END_STMT                        { $$ = Declare(SYMBOL_OBJECT_VARIABLE, $2); }
-    | LEX_QUATERNION identifier END_STMT                    { $$ = Declare(SYMBOL_QUATERNION_VARIABLE, $2); }
+    | LEX_INT identifier END_STMT                           { $$ = Declare(SYMBOL_INT_VARIABLE, $2, @2); }
+    | LEX_FLOAT identifier END_STMT                         { $$ = Declare(SYMBOL_FLOAT_VARIABLE, $2, @2); }
+    | LEX_STRING identifier END_STMT                        { $$ = Declare(SYMBOL_STRING_VARIABLE, $2, @2); }
+    | LEX_POINT identifier END_STMT                         { $$ = Declare(SYMBOL_POINT_VARIABLE, $2, @2); }
+    | LEX_WAYPOINT identifier END_STMT                      { $$ = Declare(SYMBOL_WAYPOINT_VARIABLE, $2, @2); }
+    | LEX_CHARACTER identifier END_STMT                     { $$ = Declare(SYMBOL_CHARACTER, $2, @2); }
+    | LEX_OBJECT identifier END_STMT                        { $$ = Declare(SYMBOL_OBJECT_VARIABLE, $2, @2); }
+    | LEX_QUATERNION identifier END_STMT                    { $$ = Declare(SYMBOL_QUATERNION_VARIABLE, $2, @2); }
     | if_statement                                          { $$ = $1; }
     | compound_statement                                    { $$ = $1; }
     | while_statement                                       { $$ = $1; }
     | error END_STMT                                        {
                                                                 $$ = KelTreeNode::Create(NODE_ERROR_STATEMENT);
-                                                                ReportUndeclaredIdentifier(g_pPendingIdentifier ? g_pPendingIdentifier->c_str() : nullptr);
-                                                                g_pPendingIdentifier.reset();
+                                                                ReportErrorStatement();
                                                             }
     ;
 
 if_statement
     : IF OPEN_PAR expression CLOSE_PAR statement optional_else_statement
                                                             {
+                                                                g_FaultSpan = @3;
                                                                 $$ = $6 ? KelTreeNode::Create(NODE_IF_ELSE, $3, $5, $6)
                                                                         : KelTreeNode::Create(NODE_IF, $3, $5);
                                                             }
@@ -233,7 +301,7 @@ compound_statement
     ;
 
 while_statement
-    : LEX_WHILE OPEN_PAR expression CLOSE_PAR statement     { $$ = KelTreeNode::Create(NODE_WHILE, $3, $5); }
+    : LEX_WHILE OPEN_PAR expression CLOSE_PAR statement     { g_FaultSpan = @3; $$ = KelTreeNode::Create(NODE_WHILE, $3, $5); }
     ;
 
 expression
@@ -243,49 +311,53 @@ expression
 /* The argument rules find their call's collector below the "(" on the
    stack: a lookahead function name may already have opened the next list. */
 argument_list
-    : argument_list LEX_COMMA expression                    { g_PasserStack.GetPasser($<iPasser>-1).AddArgument($3); }
+    : argument_list LEX_COMMA expression                    { g_PasserStack.GetPasser($<iPasser>-1).AddArgument($3, @3); }
     | expression                                            {
                                                                 KelFlexToBisonPasser& Passer = g_PasserStack.GetPasser($<iPasser>-1);
                                                                 Passer.ClearArguments();
-                                                                Passer.AddArgument($1);
+                                                                Passer.AddArgument($1, @1);
                                                             }
     | %empty                                                { g_PasserStack.GetPasser($<iPasser>-1).ClearArguments(); }
     ;
 
 equal_expression
-    : expression EQUAL assign_expression                    { $$ = KelTreeNode::Create(NODE_EQUAL, $1, $3); }
-    | expression LEX_NOTEQUAL assign_expression             { $$ = KelTreeNode::Create(NODE_NOT_EQUAL, $1, $3); }
-    | expression LEX_LESSTHAN assign_expression             { $$ = KelTreeNode::Create(NODE_LESS, $1, $3); }
-    | expression LEX_LESSTHANOREQUAL assign_expression      { $$ = KelTreeNode::Create(NODE_LESS_EQUAL, $1, $3); }
-    | expression LEX_MORETHAN assign_expression             { $$ = KelTreeNode::Create(NODE_GREATER, $1, $3); }
-    | expression LEX_MORETHANOREQUAL assign_expression      { $$ = KelTreeNode::Create(NODE_GREATER_EQUAL, $1, $3); }
-    | LEX_NOT assign_expression                             { $$ = KelTreeNode::Create(NODE_NOT, $2); }
-    | expression LEX_AND assign_expression                  { $$ = KelTreeNode::Create(NODE_AND, $1, $3); }
-    | expression LEX_OR assign_expression                   { $$ = KelTreeNode::Create(NODE_OR, $1, $3); }
+    : expression EQUAL assign_expression                    { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_EQUAL, $1, $3); }
+    | expression LEX_NOTEQUAL assign_expression             { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_NOT_EQUAL, $1, $3); }
+    | expression LEX_LESSTHAN assign_expression             { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_LESS, $1, $3); }
+    | expression LEX_LESSTHANOREQUAL assign_expression      { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_LESS_EQUAL, $1, $3); }
+    | expression LEX_MORETHAN assign_expression             { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_GREATER, $1, $3); }
+    | expression LEX_MORETHANOREQUAL assign_expression      { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_GREATER_EQUAL, $1, $3); }
+    | LEX_NOT assign_expression                             { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_NOT, $2); }
+    | expression LEX_AND assign_expression                  { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_AND, $1, $3); }
+    | expression LEX_OR assign_expression                   { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_OR, $1, $3); }
     | assign_expression                                     { $$ = $1; }
     ;
 
 assign_expression
-    : identifier ASSIGN assign_expression                   { $$ = NodeWithSymbol(NODE_ASSIGN, $1, $3, true); }
+    : identifier ASSIGN assign_expression                   { g_FaultSpan = @$; $$ = NodeWithSymbol(NODE_ASSIGN, $1, $3, true); }
     | concat_expression                                     { $$ = $1; }
     ;
 
 concat_expression
-    : concat_expression CONCAT simple_expression            { $$ = KelTreeNode::Create(NODE_ADD, $1, $3); }
-    | concat_expression LEX_MINUS simple_expression         { $$ = KelTreeNode::Create(NODE_SUBTRACT, $1, $3); }
-    | concat_expression LEX_DIVIDE simple_expression        { $$ = KelTreeNode::Create(NODE_DIVIDE, $1, $3); }
-    | concat_expression LEX_MULTIPLY simple_expression      { $$ = KelTreeNode::Create(NODE_MULTIPLY, $1, $3); }
-    | LEX_MINUS simple_expression                           { $$ = KelTreeNode::Create(NODE_NEGATE, $2); }
+    : concat_expression CONCAT simple_expression            { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_ADD, $1, $3); }
+    | concat_expression LEX_MINUS simple_expression         { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_SUBTRACT, $1, $3); }
+    | concat_expression LEX_DIVIDE simple_expression        { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_DIVIDE, $1, $3); }
+    | concat_expression LEX_MULTIPLY simple_expression      { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_MULTIPLY, $1, $3); }
+    | LEX_MINUS simple_expression                           { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_NEGATE, $2); }
     | simple_expression                                     { $$ = $1; }
     ;
 
 simple_expression
-    : identifier                                            { $$ = NodeWithSymbol(NODE_NAME, $1, nullptr, true); }
+    : identifier                                            { g_FaultSpan = @$; $$ = NodeWithSymbol(NODE_NAME, $1, nullptr, true); }
     | string                                                { $$ = NodeWithSymbol(NODE_STRING_CONSTANT, $1, nullptr, false); }
     | ctint                                                 { $$ = NodeWithSymbol(NODE_INT_CONSTANT, $1, nullptr, false); }
     | ctfloat                                               { $$ = NodeWithSymbol(NODE_FLOAT_CONSTANT, $1, nullptr, false); }
     | bison_function OPEN_PAR argument_list CLOSE_PAR       {
-                                                                $$ = KelTreeNode::Create(NODE_CALL, g_PasserStack.GetPasser($1));
+                                                                KelFlexToBisonPasser& Passer = g_PasserStack.GetPasser($1);
+                                                                if (g_pReferenceRecorder)
+                                                                    g_pReferenceRecorder->AddCall(Passer, @1, @2, @4);
+                                                                g_FaultSpan = @$;
+                                                                $$ = KelTreeNode::Create(NODE_CALL, Passer);
                                                                 g_PasserStack.FinishArgumentList($1);
                                                             }
     | OPEN_PAR expression CLOSE_PAR                         { $$ = $2; }
@@ -315,10 +387,15 @@ identifier
                                                                 if (!$$)
                                                                 {
                                                                     if (g_pPendingIdentifier)
+                                                                    {
+                                                                        g_FaultSpan = g_PendingIdentifierSpan;
                                                                         ReportWastedIdentifier(g_pPendingIdentifier->c_str());
+                                                                    }
                                                                     g_pPendingIdentifier = std::make_unique<std::string>($1.pText);
+                                                                    g_PendingIdentifierSpan = @1;
                                                                 }
-                                                                std::free($1.pText);
+                                                                else if (g_pReferenceRecorder)
+                                                                    g_pReferenceRecorder->AddReference($$, @1, false);
                                                             }
     ;
 
@@ -329,6 +406,9 @@ bison_function
                                                                           "bison_function:LEX_FUNCTION");
                                                                 $$ = g_PasserStack.GetCurrentIndex();
                                                                 static_cast<void>($1); // carries no text
+                                                                if (g_pReferenceRecorder)
+                                                                    g_pReferenceRecorder->AddReference(
+                                                                        g_PasserStack.GetCurrentPasser().GetSymbol(), @1, false);
                                                             }
     ;
 
@@ -337,7 +417,6 @@ string
                                                                 $$ = AddLiteralConstant(std::make_unique<KelSymbol>(
                                                                     MakeConstantName('s').c_str(), SYMBOL_STRING_CONSTANT,
                                                                     static_cast<const char*>($1), g_iLineNumber));
-                                                                std::free($1);
                                                             }
     ;
 
@@ -345,7 +424,20 @@ string
 
 int ParseScript()
 {
+    s_bSyntaxErrorSpanSet = false;
     return yyparse();
+}
+
+KelTextSpan GetLastTokenSpan()
+{
+    return yylloc;
+}
+
+void ReleaseParserStacks()
+{
+    for (void* pStack : s_ParserStacks)
+        std::free(pStack);
+    s_ParserStacks.clear();
 }
 
 std::string MakeConstantName(char cKind)

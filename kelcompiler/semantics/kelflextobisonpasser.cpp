@@ -1,6 +1,7 @@
 #include "kelflextobisonpasser.h"
 
 #include "kelcheck.h"
+#include "kelcompiler.h"
 #include "keldiagnostics.h"
 #include "kelsymbol.h"
 #include "keltreenode.h"
@@ -36,15 +37,21 @@ bool IsTestedParameterType(int iType)
 }
 }
 
-void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode)
+void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode, const KelTextSpan& Span)
 {
     // Past the collector's capacity an argument is dropped: the call has been
     // reported already (below) and the compile yields nothing.
     if (m_iNumberOfArgumentsUsed >= m_ciMaxNumberOfArguments)
         return;
+    m_aArgumentSpans[m_iNumberOfArgumentsUsed] = Span;
     m_pArguments[m_iNumberOfArgumentsUsed++] = pNewTreeNode;
     if (m_iNumberOfArgumentsUsed == m_ciMaxArgumentsPerCall + 1)
+    {
+        // The call so far: from its name to the argument too many.
+        g_FaultSpan = {m_NameSpan.m_uiBegin, Span.m_uiEnd};
         ReportError("function call has more than 10 arguments\n", ERROR_TOO_MANY_CALL_ARGUMENTS);
+    }
+    g_FaultSpan = Span;
 
     KEL_CHECK(m_pSymbol && m_pSymbol->GetFunctionInfo() && "KelFlexToBisonPasser::AddArgument");
     const KelFunctionInfo* pInfo = m_pSymbol->GetFunctionInfo();
@@ -97,8 +104,10 @@ void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPositio
             pFound = KelTreeNode::GetDataTypeName(iReturned);
     }
 
-    if (pFound)
-        ReportError("function argument " + std::to_string(iPosition) + " incorrect, expected " +
+    if (!pFound)
+        return;
+    g_pFaultSubject = m_pSymbol; // the notes show the signature
+    ReportError("function argument " + std::to_string(iPosition) + " incorrect, expected " +
                         KelTreeNode::GetDataTypeName(iExpected) + ", found " + pFound + "\n",
                     ERROR_FUNCTION_ARGUMENT);
 }

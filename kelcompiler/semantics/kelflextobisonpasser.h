@@ -1,6 +1,7 @@
 #ifndef KELFLEXTOBISONPASSER_H
 #define KELFLEXTOBISONPASSER_H
 
+#include "keltextspan.h"
 #include "keltreenode.h"
 
 class KelSymbol;
@@ -17,8 +18,13 @@ public:
     static constexpr int m_ciMaxArgumentsPerCall = KelTreeNode::m_ciMaxChildren;
 
     void SetSymbol(KelSymbol* pSymbol) { m_pSymbol = pSymbol; }
+    // Where the call's function name stands.
+    void SetNameSpan(const KelTextSpan& Span) { m_NameSpan = Span; }
+    const KelTextSpan& GetNameSpan() const { return m_NameSpan; }
     void ClearArguments() { m_iNumberOfArgumentsUsed = 0; }
-    void AddArgument(KelTreeNode* pNewTreeNode);
+    // One more argument, which stands at Span.
+    void AddArgument(KelTreeNode* pNewTreeNode, const KelTextSpan& Span);
+    const KelTextSpan& GetArgumentSpan(int i) const { return m_aArgumentSpans[i]; }
 
     int GetNumberOfArgumentsUsed() const { return m_iNumberOfArgumentsUsed; }
     KelTreeNode* GetArgument(int i) const { return m_pArguments[i]; }
@@ -30,6 +36,8 @@ private:
     int m_iNumberOfArgumentsUsed = 0;
     KelTreeNode* m_pArguments[m_ciMaxNumberOfArguments] = {};
     KelSymbol* m_pSymbol = nullptr;
+    KelTextSpan m_NameSpan;
+    KelTextSpan m_aArgumentSpans[m_ciMaxNumberOfArguments];
 };
 
 #endif

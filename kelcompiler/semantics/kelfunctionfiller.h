@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class KelSymbol;
+#include "kelsymbol.h"
 
 // Enters the built-in functions into the symbol table at the start of a
 // compile, then "Me" and "Player". (The manual is made from the same rows by

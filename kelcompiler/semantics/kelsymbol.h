@@ -2,6 +2,7 @@
 #define KELSYMBOL_H
 
 #include "kelfunctioninfo.h"
+#include "keltextspan.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,10 @@ public:
     int GetIndex() const { return m_iIndex; }
     void SetIndex(int iIndex) { m_iIndex = iIndex; }
 
+    // Where a script variable's name stands in its declaration.
+    const KelTextSpan& GetDeclaration() const { return m_Declaration; }
+    void SetDeclaration(const KelTextSpan& Span) { m_Declaration = Span; }
+
 private:
     std::unique_ptr<KelFunctionInfo> m_pFunctionInfo;
     int m_iType;
@@ -67,6 +72,7 @@ private:
     int m_iLineNumber;
     KelSymbol* m_pNext = nullptr;
     int m_iIndex = 0;
+    KelTextSpan m_Declaration;
 };
 
 #endif

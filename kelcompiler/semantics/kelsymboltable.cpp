@@ -111,12 +111,14 @@ KelSymbol* KelSymbolTable::AddConstant(std::unique_ptr<KelSymbol> pSymbol)
     return Append(std::move(pSymbol));
 }
 
-void KelSymbolTable::DeclareNewIdentifier(int iType, const char* pNameString)
+KelSymbol* KelSymbolTable::DeclareNewIdentifier(int iType, const char* pNameString)
 {
     if (!pNameString)
-        return;
+        return nullptr;
     auto pSymbol = std::make_unique<KelSymbol>(pNameString, iType, 0u, 0);
-    Add(pSymbol); // a taken name leaves pSymbol here, which deletes it
+    KelSymbol* pAdded = pSymbol.get();
+    // A taken name leaves pSymbol here, which deletes it.
+    return Add(pSymbol) ? pAdded : nullptr;
 }
 
 int KelSymbolTable::GetCount() const

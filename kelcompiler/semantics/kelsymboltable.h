@@ -35,7 +35,8 @@ public:
 
     // Declares a script variable of the given kind. Does nothing for a null
     // name; a name already taken leaves the existing symbol as it is.
-    void DeclareNewIdentifier(int iType, const char* pNameString);
+    // Returns the new symbol; null when there is no name or it is taken.
+    KelSymbol* DeclareNewIdentifier(int iType, const char* pNameString);
 
     int GetCount() const;
     void Clear();

@@ -257,10 +257,12 @@ void KelTreeNode::CheckFunctionArguments() const
     if (pInfo->HasVariableNumberOfArguments())
         return;
     const int iDeclared = pInfo->GetNumberOfArguments();
+    g_pFaultSubject = m_pFunctionSymbol; // the notes show the signature
     if (m_iNumberOfArgumentsSupplied < iDeclared)
         ReportError("function has not enough arguments supplied\n", ERROR_NOT_ENOUGH_ARGUMENTS);
     else if (m_iNumberOfArgumentsSupplied > iDeclared)
         ReportError("function has too many arguments supplied\n", ERROR_TOO_MANY_ARGUMENTS);
+    g_pFaultSubject = nullptr;
 }
 
 const char* KelTreeNode::GetDataTypeName(int iDataType)

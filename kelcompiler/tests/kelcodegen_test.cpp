@@ -32,7 +32,13 @@
 
 #include "kelcompiletestutil.h"
 
+#include "kelarena.h"
 #include "kelcompiler.h"
+#include "kelfrontend.h"
+#include "kelfunctionfiller.h"
+#include "kelprinttext.h"
+#include "kelresetcompilestate.h"
+#include "kelscannedsource.h"
 #include "keldiagnostics.h"
 #include "kelinstructionset.h"
 #include "kelintinstr.h"
@@ -638,7 +644,6 @@ struct KelDirectCompile
 {
     std::string m_sOutput;
     bool m_bProgram = false;
-    std::vector<int> m_InstructionNumbers;
 };
 
 KelDirectCompile CompileDirectly(const std::string& sSource)
@@ -656,19 +661,28 @@ KelDirectCompile CompileDirectly(const std::string& sSource)
     TamCompiler Compiler;
     Result.m_bProgram = Compiler.Compile(g_pScriptFilename, false) != nullptr;
     SetPrintTextCapture(nullptr);
-    if (Result.m_bProgram)
-        for (const KelIntInstr* pInstr = Compiler.GetIntermediateCode(); pInstr; pInstr = pInstr->GetNext())
-            Result.m_InstructionNumbers.push_back(pInstr->GetInstructionNumber());
     return Result;
 }
 
 TEST(KelCodegen, InstructionsAreNumberedAlongTheList)
 {
     // NOP, NOP (int a;), PUSH a, DISCARD, NOP (;), PUSH a, PRINT.
-    KelScratchFolder Folder;
-    const KelDirectCompile Result = CompileDirectly("int a; a; ; print a;");
-    ASSERT_TRUE(Result.m_bProgram);
-    EXPECT_EQ(Result.m_InstructionNumbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    ResetCompileState();
+    KelFunctionFiller Filler;
+    Filler.FillSymbolTable();
+    {
+        KelScannedSource Source("int a; a; ; print a;");
+        ASSERT_EQ(ParseScript(), 0);
+    }
+    ASSERT_EQ(g_iErrorCount, 0);
+    KelArena Arena;
+    KelIntInstr* pHead = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+    pHead->NumberInstructions(0);
+    std::vector<int> Numbers;
+    for (const KelIntInstr* pInstr = pHead; pInstr; pInstr = pInstr->GetNext())
+        Numbers.push_back(pInstr->GetInstructionNumber());
+    ResetCompileState();
+    EXPECT_EQ(Numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 // Limits of the 16-bit operands.

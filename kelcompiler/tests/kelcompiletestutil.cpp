@@ -2,6 +2,7 @@
 
 #include "kelcompiler.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelprogram.h"
 #include "tamcompiler.h"
 

@@ -171,7 +171,7 @@ TEST(KelFlexToBisonPasser, DetailTextByParameterTypeAndArgument)
         Passer.SetSymbol(pFunction.get());
         Passer.ClearArguments();
         Capture.Take(); // whatever building the argument said
-        Passer.AddArgument(pArgument);
+        Passer.AddArgument(pArgument, {});
         const std::string sDetail = Case.m_pDetail;
         EXPECT_EQ(Capture.Take(), sDetail.empty() ? "" : ArgumentError(0, sDetail));
         // Stored whatever the test found.
@@ -191,7 +191,7 @@ TEST(KelFlexToBisonPasser, PositionsCountFromZeroAndSurplusIsNotTested)
     // beyond the signature and left to the count check of the call node.
     const std::vector<int> Kinds = {NODE_FLOAT_CONSTANT, NODE_STRING_CONSTANT, NODE_INT_CONSTANT, NODE_STRING_CONSTANT};
     for (int iKind : Kinds)
-        Passer.AddArgument(KelTreeNode::Create(iKind));
+        Passer.AddArgument(KelTreeNode::Create(iKind), {});
     EXPECT_EQ(Capture.Take(), ArgumentError(0, "expected INT, found FLOAT") + ArgumentError(2, "expected FLOAT, found INT"));
     KelTreeNode* pCall = KelTreeNode::Create(NODE_CALL, Passer);
     EXPECT_EQ(Capture.Take(), Diagnostic(11, "function has too many arguments supplied\n"));
@@ -207,7 +207,7 @@ TEST(KelFlexToBisonPasser, VariableArgumentFunctionsTestNothing)
     Passer.SetSymbol(pFunction.get());
     Passer.ClearArguments();
     for (const KelArgument& Argument : {FLOAT_LITERAL, UNDECLARED, Call(INT), Name(SYMBOL_CHARACTER), INT_LITERAL})
-        Passer.AddArgument(Builder.Build(Argument));
+        Passer.AddArgument(Builder.Build(Argument), {});
     KelTreeNode::Create(NODE_CALL, Passer);
     EXPECT_EQ(Capture.Take(), "");
 }
@@ -226,7 +226,7 @@ TEST(KelFlexToBisonPasser, ElevenArgumentsAreReportedOnceAndTheCallKeepsTen)
     for (int i = 1; i <= 25; ++i)
     {
         Arguments.push_back(KelTreeNode::Create(NODE_INT_CONSTANT));
-        Passer.AddArgument(Arguments.back());
+        Passer.AddArgument(Arguments.back(), {});
         EXPECT_EQ(Capture.Take(), i == 11 ? sTooMany : "") << "argument " << i;
     }
     ASSERT_EQ(Passer.GetNumberOfArgumentsUsed(), KelFlexToBisonPasser::m_ciMaxNumberOfArguments);
@@ -243,9 +243,9 @@ TEST(KelFlexToBisonPasser, ElevenArgumentsAreReportedOnceAndTheCallKeepsTen)
     auto pFixed = MakeFunction("Wait", INT, {FLOAT});
     Passer.SetSymbol(pFixed.get());
     Passer.ClearArguments();
-    Passer.AddArgument(KelTreeNode::Create(NODE_FLOAT_CONSTANT));
+    Passer.AddArgument(KelTreeNode::Create(NODE_FLOAT_CONSTANT), {});
     for (int i = 2; i <= 11; ++i)
-        Passer.AddArgument(KelTreeNode::Create(NODE_STRING_CONSTANT));
+        Passer.AddArgument(KelTreeNode::Create(NODE_STRING_CONSTANT), {});
     KelTreeNode::Create(NODE_CALL, Passer);
     EXPECT_EQ(Capture.Take(), sTooMany + Diagnostic(11, "function has too many arguments supplied\n"));
 }
@@ -268,7 +268,7 @@ TEST(KelFlexToBisonPasserStack, EachOpenCallHasItsOwnCollector)
         EXPECT_EQ(Stack.GetCurrentIndex(), i);
         Stack.GetCurrentPasser().SetSymbol(Functions[static_cast<size_t>(i)].get());
         for (int j = 0; j <= i % 10; ++j)
-            Stack.GetCurrentPasser().AddArgument(KelTreeNode::Create(NODE_INT_CONSTANT));
+            Stack.GetCurrentPasser().AddArgument(KelTreeNode::Create(NODE_INT_CONSTANT), {});
     }
     // Closing from the innermost out finds every level as it was left.
     for (int i = 11; i >= 0; --i)

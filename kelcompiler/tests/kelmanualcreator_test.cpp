@@ -2,6 +2,7 @@
 
 #include "keldatatype.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelfunctionfiller.h"
 #include "kelmanualentry.h"
 #include "kelsymboltable.h"

@@ -11,8 +11,10 @@
 #include "kelcompiler.h"
 #include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
+#include "kelscannedsource.h"
 #include "kelfunctionfiller.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
@@ -88,27 +90,20 @@ protected:
         Filler.FillSymbolTable();
         m_sOutput.clear();
         SetPrintTextCapture(&m_sOutput);
+        SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
     }
 
     void TearDown() override
     {
         SetPrintTextCapture(nullptr);
+        SetReportedErrorListener(nullptr);
         ResetCompileState();
     }
 
     int Parse(const std::string& sSource)
     {
-        FILE* pSource = std::tmpfile();
-        EXPECT_NE(pSource, nullptr);
-        if (!pSource)
-            return -1;
-        std::fwrite(sSource.data(), 1, sSource.size(), pSource);
-        std::rewind(pSource);
-        BeginScanning(pSource);
-        const int iResult = ParseScript();
-        EndScanning();
-        std::fclose(pSource);
-        return iResult;
+        KelScannedSource Source(sSource);
+        return ParseScript();
     }
 
     // The tree of the last statement of the declarations and sStatement.

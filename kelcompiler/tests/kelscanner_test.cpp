@@ -7,6 +7,7 @@
 #include "kelresetcompilestate.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
+#include "kelscannedsource.h"
 #include "kelfunctionfiller.h"
 #include "kelparser.h"
 #include "kelsymboltable.h"
@@ -78,16 +79,8 @@ protected:
     // opens an argument list; it is closed again here, as the parser would.
     static std::vector<KelToken> Scan(const std::string& sSource, int* pFinalLine = nullptr)
     {
-        FILE* pSource = std::tmpfile();
-        EXPECT_NE(pSource, nullptr);
-        if (!pSource)
-            return {};
-        if (!sSource.empty())
-            std::fwrite(sSource.data(), 1, sSource.size(), pSource);
-        std::rewind(pSource);
-
         g_iLineNumber = 1;
-        BeginScanning(pSource);
+        KelScannedSource Source(sSource);
         std::vector<KelToken> Tokens;
         for (int iCode = ScanToken(); iCode != 0; iCode = ScanToken())
         {
@@ -97,13 +90,11 @@ protected:
             if (iCode == STR)
             {
                 Token.m_sText = yylval.pString;
-                std::free(yylval.pString);
             }
             else if (iCode == ID)
             {
                 // A name that has a symbol comes with it; only a new name brings its text.
                 Token.m_sText = yylval.name.pSymbol ? yylval.name.pSymbol->GetName() : yylval.name.pText;
-                std::free(yylval.name.pText);
             }
             else if (iCode == FUNC)
             {
@@ -125,8 +116,6 @@ protected:
         }
         if (pFinalLine)
             *pFinalLine = g_iLineNumber;
-        EndScanning();
-        std::fclose(pSource);
         return Tokens;
     }
 
@@ -353,19 +342,12 @@ TEST_F(KelScannerTest, FunctionNamesAreFoundInTheSymbolTable)
 TEST_F(KelScannerTest, EachFunctionNameBeginsAListOfItsOwn)
 {
     FillCatalogue();
-    FILE* pSource = std::tmpfile();
-    ASSERT_NE(pSource, nullptr);
-    const std::string sSource = "Wait(Random(x";
-    std::fwrite(sSource.data(), 1, sSource.size(), pSource);
-    std::rewind(pSource);
-    BeginScanning(pSource);
+    KelScannedSource Source("Wait(Random(x");
 
     ASSERT_EQ(ScanToken(), FUNC);
-    std::free(yylval.pString);
     EXPECT_EQ(g_PasserStack.GetOpenListCount(), 1);
     ASSERT_EQ(ScanToken(), TOKEN_OPEN_PAR);
     ASSERT_EQ(ScanToken(), FUNC);
-    std::free(yylval.pString);
     // The second name went to a new list; the first list keeps its function.
     ASSERT_EQ(g_PasserStack.GetOpenListCount(), 2);
     EXPECT_STREQ(g_PasserStack.GetPasser(0).GetSymbol()->GetName(), "Wait");
@@ -373,11 +355,8 @@ TEST_F(KelScannerTest, EachFunctionNameBeginsAListOfItsOwn)
     EXPECT_EQ(g_PasserStack.GetCurrentIndex(), 1);
     ASSERT_EQ(ScanToken(), TOKEN_OPEN_PAR);
     ASSERT_EQ(ScanToken(), ID); // an ordinary name opens nothing
-    std::free(yylval.name.pText);
     EXPECT_EQ(g_PasserStack.GetOpenListCount(), 2);
     EXPECT_EQ(ScanToken(), 0);
-    EndScanning();
-    std::fclose(pSource);
 }
 
 TEST_F(KelScannerTest, VariablesAndConstantsAreNames)

@@ -6,7 +6,9 @@
 #include "kelcompiler.h"
 #include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelfrontend.h"
+#include "kelscannedsource.h"
 #include "kelfunctionfiller.h"
 #include "kelintinstr.h"
 #include "kelscriptcodegenerator.h"
@@ -62,21 +64,20 @@ std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhile
 {
     std::string sOutput;
     SetPrintTextCapture(&sOutput);
+    SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
     ResetCompileState();
     KelFunctionFiller Filler;
     Filler.FillSymbolTable();
 
-    FILE* pSource = std::tmpfile();
-    std::fwrite(sSource.data(), 1, sSource.size(), pSource);
-    std::rewind(pSource);
     KelArena Arena;
     KelScriptCodeGenerator Generator(Arena);
     g_pScriptCodeGenerator = bWhileParsing ? &Generator : nullptr;
-    BeginScanning(pSource);
-    const int iResult = ParseScript();
-    EndScanning();
+    int iResult = 0;
+    {
+        KelScannedSource Source(sSource);
+        iResult = ParseScript();
+    }
     g_pScriptCodeGenerator = nullptr;
-    std::fclose(pSource);
 
     std::vector<KelInstructionRow> Result;
     if (iResult == 0 && g_iErrorCount == 0 && !g_pPendingIdentifier)
@@ -88,6 +89,7 @@ std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhile
     }
     ResetCompileState();
     SetPrintTextCapture(nullptr);
+    SetReportedErrorListener(nullptr);
     return Result;
 }
 
@@ -118,23 +120,22 @@ TEST(KelScriptCodeGenerator, GivesNothingOnceTheCompileCannotSucceed)
     // anything after it.
     std::string sOutput;
     SetPrintTextCapture(&sOutput);
+    SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
     ResetCompileState();
     KelFunctionFiller Filler;
     Filler.FillSymbolTable();
     const std::string sSource = "int i;\ni = 1;\nx = 2;\ni = 3;\n";
-    FILE* pSource = std::tmpfile();
-    std::fwrite(sSource.data(), 1, sSource.size(), pSource);
-    std::rewind(pSource);
     KelArena Arena;
     KelScriptCodeGenerator Generator(Arena);
     g_pScriptCodeGenerator = &Generator;
-    BeginScanning(pSource);
-    EXPECT_EQ(ParseScript(), 0);
-    EndScanning();
+    {
+        KelScannedSource Source(sSource);
+        EXPECT_EQ(ParseScript(), 0);
+    }
     g_pScriptCodeGenerator = nullptr;
-    std::fclose(pSource);
     EXPECT_EQ(Generator.GetHead(), nullptr);
     ResetCompileState();
     SetPrintTextCapture(nullptr);
+    SetReportedErrorListener(nullptr);
 }
 }

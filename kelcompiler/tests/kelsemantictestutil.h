@@ -7,6 +7,7 @@
 
 #include "kelcompiler.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelflextobisonpasser.h"
 #include "kelfunctioninfo.h"
 #include "kelsymbol.h"
@@ -30,10 +31,12 @@ public:
         g_iLineNumber = m_ciLine;
         g_iErrorCount = 0;
         SetPrintTextCapture(&m_sOutput);
+        SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
     }
     ~KelDiagnosticsCapture()
     {
         SetPrintTextCapture(nullptr);
+        SetReportedErrorListener(nullptr);
         KelTreeNode::DeleteAll();
         g_szSourceFilename.clear();
         g_iLineNumber = 1;
@@ -88,7 +91,7 @@ inline KelTreeNode* MakeCall(KelSymbol* pFunction, const std::vector<KelTreeNode
     Passer.SetSymbol(pFunction);
     Passer.ClearArguments();
     for (KelTreeNode* pArgument : Arguments)
-        Passer.AddArgument(pArgument);
+        Passer.AddArgument(pArgument, {});
     return KelTreeNode::Create(NODE_CALL, Passer);
 }
 

@@ -8,8 +8,10 @@
 #include "kelcompiler.h"
 #include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
+#include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
+#include "kelscannedsource.h"
 #include "kelfunctionfiller.h"
 #include "keltreenode.h"
 
@@ -205,25 +207,21 @@ protected:
         ResetCompileState();
         g_szSourceFilename = "script.kel";
         SetPrintTextCapture(&m_sOutput);
+        SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
         KelFunctionFiller Filler;
         ASSERT_EQ(Filler.FillSymbolTable(), 430);
     }
     void TearDown() override
     {
         SetPrintTextCapture(nullptr);
+        SetReportedErrorListener(nullptr);
         ResetCompileState();
     }
 
     void Parse(const std::string& sSource)
     {
-        FILE* pSource = std::tmpfile();
-        ASSERT_NE(pSource, nullptr);
-        std::fwrite(sSource.data(), 1, sSource.size(), pSource);
-        std::rewind(pSource);
-        BeginScanning(pSource);
+        KelScannedSource Source(sSource);
         EXPECT_EQ(ParseScript(), 0);
-        EndScanning();
-        std::fclose(pSource);
     }
 
     // The symbols after "Player": name, kind, line.

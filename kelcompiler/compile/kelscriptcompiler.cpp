@@ -1,0 +1,396 @@
+#include "kelscriptcompiler.h"
+
+#include "kelarena.h"
+#include "kelcataloguerow.h"
+#include "kelcheck.h"
+#include "kelcompiler.h"
+#include "keldatasegment.h"
+#include "keldiagnostics.h"
+#include "kelflextobisonpasserstack.h"
+#include "kelfrontend.h"
+#include "kelfunctionfiller.h"
+#include "kelintinstr.h"
+#include "kelprogram.h"
+#include "kelreferencerecorder.h"
+#include "kelresetcompilestate.h"
+#include "kelscannerfatalerror.h"
+#include "kelscriptcodegenerator.h"
+#include "kelscripttokensink.h"
+#include "kelsourcetext.h"
+#include "kelsuggestion.h"
+#include "kelsymboltable.h"
+#include "keltreenode.h"
+
+#include <climits>
+#include <new>
+#include <unordered_map>
+
+namespace
+{
+// The instructions of the compile that runs; nothing refers to them once it
+// has ended.
+KelArena s_InstructionArena;
+
+// The scanner's buffer length is an int with room for its two end markers.
+constexpr size_t g_ciMaxScannedSize = static_cast<size_t>(INT_MAX) - 2;
+
+int DataTypeOfSymbol(const KelSymbol& Symbol)
+{
+    switch (Symbol.GetType())
+    {
+    case SYMBOL_STRING_VARIABLE:
+    case SYMBOL_STRING_CONSTANT:
+        return STRING;
+    case SYMBOL_INT_VARIABLE:
+    case SYMBOL_INT_CONSTANT:
+        return INT;
+    case SYMBOL_FLOAT_VARIABLE:
+    case SYMBOL_FLOAT_CONSTANT:
+        return FLOAT;
+    case SYMBOL_POINT_VARIABLE:
+        return POINT;
+    case SYMBOL_WAYPOINT_VARIABLE:
+        return WAYPOINT;
+    case SYMBOL_CHARACTER:
+        return CHARACTER;
+    case SYMBOL_OBJECT_VARIABLE:
+        return OBJECT;
+    case SYMBOL_QUATERNION_VARIABLE:
+        return QUATERNION;
+    case SYMBOL_FUNCTION:
+        return Symbol.GetFunctionInfo() ? Symbol.GetFunctionInfo()->GetReturnType() : UNDEFINED;
+    default:
+        return UNDEFINED;
+    }
+}
+
+const KelCatalogueRow* GetCatalogueRow(int iIndex)
+{
+    const auto AIRows = GetAIFunctionRows();
+    const auto DriverRows = GetDriverFunctionRows();
+    if (iIndex >= 0 && static_cast<size_t>(iIndex) < AIRows.size())
+        return &AIRows[static_cast<size_t>(iIndex)];
+    const size_t uiDriver = static_cast<size_t>(iIndex) - AIRows.size();
+    if (iIndex >= 0 && uiDriver < DriverRows.size())
+        return &DriverRows[uiDriver];
+    return nullptr;
+}
+
+// "'Wait' takes 1 argument: FLOAT Time".
+std::string DescribeSignature(const KelSymbol& Function, const KelCatalogueRow* pRow)
+{
+    const KelFunctionInfo* pInfo = Function.GetFunctionInfo();
+    std::string sNote = std::string("'") + Function.GetName() + "' takes ";
+    if (!pInfo)
+        return sNote + "no arguments";
+    if (pInfo->HasVariableNumberOfArguments())
+        return sNote + "any number of arguments of any type";
+    const int iCount = pInfo->GetNumberOfArguments();
+    if (iCount == 0)
+        return sNote + "no arguments";
+    sNote += std::to_string(iCount) + (iCount == 1 ? " argument: " : " arguments: ");
+    for (int i = 0; i < iCount; ++i)
+    {
+        if (i > 0)
+            sNote += ", ";
+        const char* pName = pRow && i < g_ciMaxCatalogueArguments ? pRow->m_Arguments[i].m_pName : nullptr;
+        if (!pName)
+        {
+            sNote += "a value of any type";
+            continue;
+        }
+        sNote += KelTreeNode::GetDataTypeName(pInfo->GetArgumentType(i));
+        sNote += ' ';
+        sNote += pName;
+    }
+    return sNote;
+}
+
+// Everything that lives only while one compile runs, and the output it
+// fills as it goes.
+class KelCompileRun
+{
+public:
+    KelCompileRun(const KelCompileInput& Input, KelCompileOutput& Output)
+        : m_Input(Input), m_Output(Output), m_Text(Input.m_Source)
+    {
+    }
+    ~KelCompileRun() { Leave(); }
+    KelCompileRun(const KelCompileRun&) = delete;
+    KelCompileRun& operator=(const KelCompileRun&) = delete;
+
+    void Run();
+    // Takes down the diagnostics reported so far (also after an exception).
+    void TakeDiagnostics();
+
+private:
+    void Parse();
+    void Encode(KelIntInstr* pCode, std::unique_ptr<KelProgram>& pProgram);
+    void TakeSymbols();
+    void AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic) const;
+    int GetSymbolIndex(const KelSymbol* pSymbol);
+    // Leaves the compile state at rest.
+    void Leave();
+
+    const KelCompileInput& m_Input;
+    KelCompileOutput& m_Output;
+    KelSourceText m_Text;
+    int m_iNumberOfFunctions = 0;
+    KelScriptTokenSink m_Tokens;
+    KelReferenceRecorder m_References;
+    std::unordered_map<const KelSymbol*, int> m_SymbolIndices;
+    std::vector<const KelSymbol*> m_TableOrder; // the table's symbols, for positions and suggestions
+};
+
+void KelCompileRun::Run()
+{
+    ResetCompileState();
+    ReleaseScannedTexts();
+    g_szSourceFilename = m_Input.m_sSourceName;
+
+    auto pProgram = std::make_unique<KelProgram>();
+    pProgram->SetName(m_Input.m_sSourceName.c_str());
+
+    KelFunctionFiller Filler;
+    m_iNumberOfFunctions = Filler.FillSymbolTable();
+    m_Output.m_iNumberOfFunctionsInSymbolTable = m_iNumberOfFunctions;
+
+    if (m_Text.GetScanned().size() > g_ciMaxScannedSize)
+        throw KelScannerFatalError("input buffer overflow, can't enlarge buffer because scanner uses REJECT");
+
+    // The code is generated while the script is parsed, one outermost
+    // statement at a time (the tree of the whole script is never held).
+    s_InstructionArena.Reset();
+    KelScriptCodeGenerator Generator(s_InstructionArena);
+    g_pScriptCodeGenerator = &Generator;
+    Parse();
+
+    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+        m_TableOrder.push_back(pSymbol);
+    if (m_Input.m_bCollectSymbols)
+        TakeSymbols();
+
+    if (g_iErrorCount == 0 && g_pSyntaxTreeRoot)
+    {
+        KelIntInstr* pCode = Generator.GetHead();
+        KEL_CHECK(pCode && "a script without errors has its code");
+        Encode(pCode, pProgram);
+    }
+    TakeDiagnostics();
+    if (g_iErrorCount == 0 && pProgram)
+        m_Output.m_pProgram = std::move(pProgram);
+    else
+        m_Output.m_Map.clear();
+}
+
+void KelCompileRun::Parse()
+{
+    if (m_Input.m_bCollectSymbols)
+        g_pReferenceRecorder = &m_References;
+    BeginScanning(m_Text.GetScanned(), m_Input.m_bCollectSymbols ? &m_Tokens : nullptr);
+    const int iParseResult = ParseScript();
+    EndScanning();
+    g_pScriptCodeGenerator = nullptr;
+    g_pReferenceRecorder = nullptr;
+    g_PasserStack.Reset();
+
+    // A parse that gave up or ran out of stack has counted its error but
+    // reported nothing: say why the compile fails, where the parser stopped.
+    g_FaultSpan = GetLastTokenSpan();
+    if (iParseResult == 1)
+        ReportError("syntax error: search lines above for syntax errors\n", ERROR_UNDECLARED_IDENTIFIER);
+    else if (iParseResult == 2)
+        ReportError("syntax error: script nested too deeply\n", ERROR_NESTED_TOO_DEEPLY);
+
+    if (g_pPendingIdentifier)
+    {
+        g_FaultSpan = g_PendingIdentifierSpan;
+        ReportUndeclaredIdentifier(g_pPendingIdentifier->c_str());
+        g_pPendingIdentifier.reset();
+        ++g_iErrorCount;
+    }
+}
+
+void KelCompileRun::Encode(KelIntInstr* pCode, std::unique_ptr<KelProgram>& pProgram)
+{
+    pCode->NumberInstructions(0);
+    int iCodeLength = 0;
+    pCode->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iCodeLength, false);
+    pProgram->CreateCodeSegment(iCodeLength);
+
+    g_SymbolTable.AssignIndices();
+
+    m_Output.m_Map.reserve(static_cast<size_t>(iCodeLength) * 2);
+    iCodeLength = 0;
+    if (!pCode->CascadeCompileIntermediateToFinalByteCode(&m_Output.m_Map, pProgram->m_pCodeSegment.get(), iCodeLength,
+                                                          true))
+    {
+        pProgram.reset(); // the encoder has reported why
+        return;
+    }
+    MakeDataSegment(*pProgram);
+}
+
+int KelCompileRun::GetSymbolIndex(const KelSymbol* pSymbol)
+{
+    const auto [it, bNew] = m_SymbolIndices.try_emplace(pSymbol, static_cast<int>(m_Output.m_Symbols.m_Symbols.size()));
+    if (!bNew)
+        return it->second;
+    KelScriptSymbol& Symbol = m_Output.m_Symbols.m_Symbols.emplace_back();
+    Symbol.m_sName = pSymbol->GetName() ? pSymbol->GetName() : "";
+    Symbol.m_iDataType = DataTypeOfSymbol(*pSymbol);
+    if (pSymbol->GetType() == SYMBOL_FUNCTION)
+    {
+        Symbol.m_eKind = KelScriptSymbolKind::BUILT_IN_FUNCTION;
+        for (int i = 0; i < m_iNumberOfFunctions && i < static_cast<int>(m_TableOrder.size()); ++i)
+            if (m_TableOrder[static_cast<size_t>(i)] == pSymbol)
+                Symbol.m_iCatalogueIndex = i;
+    }
+    else if (pSymbol->GetType() == SYMBOL_CHARACTER && pSymbol->GetDeclaration().m_uiEnd == 0)
+        Symbol.m_eKind = KelScriptSymbolKind::PREDECLARED;
+    else
+    {
+        Symbol.m_eKind = KelScriptSymbolKind::VARIABLE;
+        Symbol.m_bHasDeclaration = true;
+        Symbol.m_Declaration = m_Text.ToRange(pSymbol->GetDeclaration());
+    }
+    return it->second;
+}
+
+void KelCompileRun::TakeSymbols()
+{
+    KelScriptSymbols& Symbols = m_Output.m_Symbols;
+    // The variables in declaration order first.
+    for (const KelSymbol* pSymbol : m_TableOrder)
+        if (pSymbol->GetDeclaration().m_uiEnd != 0 && pSymbol->GetType() != SYMBOL_FUNCTION)
+            GetSymbolIndex(pSymbol);
+    for (const KelReferenceRecorder::KelReference& Reference : m_References.GetReferences())
+        Symbols.m_References.push_back(
+            {GetSymbolIndex(Reference.m_pSymbol), m_Text.ToRange(Reference.m_Span), Reference.m_bDeclaration});
+    for (const KelReferenceRecorder::KelCall& Recorded : m_References.GetCalls())
+    {
+        KelScriptCall& Call = Symbols.m_Calls.emplace_back();
+        Call.m_iSymbol = GetSymbolIndex(Recorded.m_pFunction);
+        Call.m_Name = m_Text.ToRange(Recorded.m_Name);
+        Call.m_OpenParenthesis = m_Text.ToRange(Recorded.m_OpenParenthesis);
+        Call.m_CloseParenthesis = m_Text.ToRange(Recorded.m_CloseParenthesis);
+        for (const KelTextSpan& Argument : Recorded.m_Arguments)
+            Call.m_Arguments.push_back(m_Text.ToRange(Argument));
+    }
+    for (const KelScriptTokenSink::KelToken& Token : m_Tokens.GetTokens())
+        Symbols.m_Tokens.push_back({Token.m_eKind, m_Text.ToRange(Token.m_Span)});
+}
+
+void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic) const
+{
+    switch (Error.m_iCode)
+    {
+    case ERROR_FUNCTION_ARGUMENT:
+    case ERROR_NOT_ENOUGH_ARGUMENTS:
+    case ERROR_TOO_MANY_ARGUMENTS:
+        if (Error.m_pSubject && Error.m_pSubject->GetType() == SYMBOL_FUNCTION)
+        {
+            int iIndex = -1;
+            for (int i = 0; i < m_iNumberOfFunctions && i < static_cast<int>(m_TableOrder.size()); ++i)
+                if (m_TableOrder[static_cast<size_t>(i)] == Error.m_pSubject)
+                    iIndex = i;
+            Diagnostic.m_Notes.push_back({DescribeSignature(*Error.m_pSubject, GetCatalogueRow(iIndex)), false, {}});
+        }
+        break;
+    case ERROR_REDEFINITION:
+        if (Error.m_pSubject)
+        {
+            const std::string sName = std::string("'") + Error.m_pSubject->GetName() + "'";
+            if (Error.m_pSubject->GetType() == SYMBOL_FUNCTION)
+                Diagnostic.m_Notes.push_back({sName + " is a built-in function", false, {}});
+            else if (Error.m_pSubject->GetDeclaration().m_uiEnd == 0)
+                Diagnostic.m_Notes.push_back({sName + " is declared by the language", false, {}});
+            else
+                Diagnostic.m_Notes.push_back(
+                    {sName + " is first declared here", true, m_Text.ToRange(Error.m_pSubject->GetDeclaration())});
+        }
+        break;
+    case ERROR_UNDECLARED_IDENTIFIER:
+    case ERROR_WASTED_IDENTIFIER:
+        if (!Error.m_sSubjectName.empty())
+        {
+            std::vector<std::string_view> Names;
+            Names.reserve(m_TableOrder.size());
+            for (const KelSymbol* pSymbol : m_TableOrder)
+                if (pSymbol->GetName())
+                    Names.emplace_back(pSymbol->GetName(), pSymbol->GetNameLength());
+            const std::string_view Suggestion = KelSuggestion::FindClosest(Error.m_sSubjectName, Names);
+            if (!Suggestion.empty())
+                Diagnostic.m_Notes.push_back({"did you mean '" + std::string(Suggestion) + "'?", false, {}});
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void KelCompileRun::TakeDiagnostics()
+{
+    if (m_TableOrder.empty())
+        for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+            m_TableOrder.push_back(pSymbol);
+    for (const KelReportedError& Error : g_ReportedErrors)
+    {
+        KelDiagnostic& Diagnostic = m_Output.m_Diagnostics.emplace_back();
+        Diagnostic.m_iCode = Error.m_iCode;
+        Diagnostic.m_sMessage = Error.m_sMessage;
+        if (!Diagnostic.m_sMessage.empty() && Diagnostic.m_sMessage.back() == '\n')
+            Diagnostic.m_sMessage.pop_back();
+        Diagnostic.m_iPrintedLine = Error.m_iLine;
+        Diagnostic.m_sPrintedText =
+            Error.m_iCode == 0 ? Error.m_sMessage
+                               : FormatErrorLine(m_Input.m_sSourceName, Error.m_iLine, Error.m_iCode, Error.m_sMessage);
+        // A message without a code points at its line; the rest at their fault.
+        Diagnostic.m_Range = Error.m_iCode == 0 ? m_Text.LineStartRange(Error.m_iLine) : m_Text.ToRange(Error.m_Span);
+        AddNotes(Error, Diagnostic);
+    }
+    g_ReportedErrors.clear();
+}
+
+void KelCompileRun::Leave()
+{
+    g_pScriptCodeGenerator = nullptr;
+    g_pReferenceRecorder = nullptr;
+    ReleaseParserStacks();
+    ResetCompileState();
+    ReleaseScannedTexts();
+    s_InstructionArena.Reset();
+    g_ReportedErrors.clear();
+    g_szSourceFilename.clear();
+}
+}
+
+KelCompileOutput KelScriptCompiler::Compile(const KelCompileInput& Input)
+{
+    KelCompileOutput Output;
+    try
+    {
+        KelCompileRun Run(Input, Output);
+        try
+        {
+            Run.Run();
+        }
+        catch (const KelScannerFatalError& Error)
+        {
+            EndScanning();
+            Run.TakeDiagnostics();
+            Output.m_pProgram.reset();
+            Output.m_Map.clear();
+            Output.m_bScannerFatalError = true;
+            Output.m_sFatalErrorMessage = Error.what();
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        EndScanning();
+        Output.m_pProgram.reset();
+        Output.m_Map.clear();
+        Output.m_bOutOfMemory = true;
+    }
+    return Output;
+}

@@ -1,0 +1,68 @@
+#include "kelsourcetext.h"
+
+#include <algorithm>
+#include <cstring>
+
+KelSourceText::KelSourceText(std::string_view Source) : m_Source(Source)
+{
+    if (std::memchr(Source.data(), '\r', Source.size()))
+    {
+        m_Folded.reserve(Source.size());
+        for (size_t i = 0; i < Source.size(); ++i)
+        {
+            if (Source[i] == '\r' && i + 1 < Source.size() && Source[i + 1] == '\n')
+            {
+                m_RemovedAt.push_back(static_cast<uint32_t>(m_Folded.size()));
+                continue;
+            }
+            m_Folded += Source[i];
+        }
+        m_Scanned = m_Folded;
+    }
+    else
+        m_Scanned = Source;
+
+    m_LineStarts.push_back(0);
+    for (const char* p = Source.data(); (p = static_cast<const char*>(
+                                             std::memchr(p, '\n', Source.size() - static_cast<size_t>(p - Source.data()))));)
+    {
+        ++p;
+        m_LineStarts.push_back(static_cast<uint32_t>(p - Source.data()));
+    }
+}
+
+uint32_t KelSourceText::ToSourceOffset(uint32_t uiScanned) const
+{
+    // Every carriage return taken out before this place moves it one on. A
+    // place right before a line feed whose carriage return was taken out is
+    // the carriage return's place.
+    const auto itEnd = std::lower_bound(m_RemovedAt.begin(), m_RemovedAt.end(), uiScanned);
+    const uint32_t uiOffset = uiScanned + static_cast<uint32_t>(itEnd - m_RemovedAt.begin());
+    return std::min<uint32_t>(uiOffset, static_cast<uint32_t>(m_Source.size()));
+}
+
+void KelSourceText::Locate(uint32_t uiOffset, int& riLine, int& riColumn) const
+{
+    const auto itLine = std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), uiOffset) - 1;
+    riLine = static_cast<int>(itLine - m_LineStarts.begin()) + 1;
+    riColumn = static_cast<int>(uiOffset - *itLine) + 1;
+}
+
+KelSourceRange KelSourceText::ToRange(const KelTextSpan& Span) const
+{
+    KelSourceRange Range;
+    Range.m_uiBegin = ToSourceOffset(Span.m_uiBegin);
+    Range.m_uiEnd = std::max(Range.m_uiBegin, ToSourceOffset(Span.m_uiEnd));
+    Locate(Range.m_uiBegin, Range.m_iBeginLine, Range.m_iBeginColumn);
+    Locate(Range.m_uiEnd, Range.m_iEndLine, Range.m_iEndColumn);
+    return Range;
+}
+
+KelSourceRange KelSourceText::LineStartRange(int iLine) const
+{
+    const size_t uiLine = static_cast<size_t>(std::clamp(iLine, 1, static_cast<int>(m_LineStarts.size())));
+    KelSourceRange Range;
+    Range.m_uiBegin = Range.m_uiEnd = m_LineStarts[uiLine - 1];
+    Range.m_iBeginLine = Range.m_iEndLine = static_cast<int>(uiLine);
+    return Range;
+}

@@ -1,0 +1,38 @@
+#ifndef KELSOURCETEXT_H
+#define KELSOURCETEXT_H
+
+#include "kelsourcerange.h"
+#include "keltextspan.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A script's source as given, and the text the scanner reads: the same
+// bytes with every carriage return that stands before a line feed taken
+// out, as text mode reads a file. Turns places in the scanned text back into
+// ranges of the source.
+class KelSourceText
+{
+public:
+    explicit KelSourceText(std::string_view Source);
+
+    std::string_view GetScanned() const { return m_Scanned; }
+    // The source offset of a scanned-text offset.
+    uint32_t ToSourceOffset(uint32_t uiScanned) const;
+    KelSourceRange ToRange(const KelTextSpan& Span) const;
+    // The empty range at the start of a line (from 1) of the source.
+    KelSourceRange LineStartRange(int iLine) const;
+
+private:
+    void Locate(uint32_t uiOffset, int& riLine, int& riColumn) const;
+
+    std::string_view m_Source;
+    std::string m_Folded;        // the scanned text when it differs from the source
+    std::string_view m_Scanned;
+    std::vector<uint32_t> m_RemovedAt; // scanned offsets before which a carriage return was taken out
+    std::vector<uint32_t> m_LineStarts; // source offsets
+};
+
+#endif
