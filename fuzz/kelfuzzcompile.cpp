@@ -1,24 +1,28 @@
-// Fuzz target: the whole compile of a script given as bytes, the way
-// KelCompiler compiles a file: TamCompiler::Compile on the source file, then
-// TamCompiler::SaveProgram when an image came out. The manual switch is off:
-// the manual and the function table depend on the catalogue alone, never on
-// the script.
+// Fuzz target: the whole compile of a script given as bytes, through the
+// compile library from memory (KelScriptCompiler, as an editor or a build
+// driver runs it), with the image saved the way KelCompiler saves it. Every
+// 32nd input is also compiled the way KelCompiler compiles a file
+// (TamCompiler::Compile on a source file), which must print and write the
+// same. The manual switch is off: the manual and the function table depend
+// on the catalogue alone, never on the script.
 //
 // Besides any sanitizer report, internal check or fatal scanner error, a run
 // fails when one of these promises is broken:
 //   - The same text compiles the same every time. The input is compiled
 //     twice, the second time with every line feed written as carriage return
 //     and line feed (when the input has no carriage return of its own); both
-//     compiles must print the same and write the same bytes. A difference
+//     compiles must give the same diagnostics (code, message, printed line,
+//     line and column of their ranges) and the same bytes. A difference
 //     means that state of one compile reached the next (scanner, collector
 //     stack, pending identifier, tree arena, symbol table, counters) or that
 //     the two kinds of line end are not read alike.
 //   - After a compile the compile state is at rest: empty symbol table, no
 //     argument list open, no tree, no pending identifier.
-//   - A compile either prints nothing and writes its image and map, or
-//     prints at least one diagnostic and writes neither. Every printed line
-//     is a diagnostic of the form "<source>(<line>) : error C<4 digits>: "
-//     whose line lies inside the source.
+//   - A compile either gives no diagnostic and an image and a map, or at
+//     least one diagnostic and neither. Every diagnostic prints as
+//     "<source>(<line>) : error C<4 digits>: <message>" with a line inside
+//     the source, and its range lies inside the source, its line and column
+//     where its offsets are.
 //   - The image loads back with its own checks (KelProgram::LoadFixupable),
 //     its stated size is the file size, it leaves out the 430 functions and
 //     starts with "Me" and "Player"; the map has one 4-byte record per
@@ -27,6 +31,9 @@
 //     without any fault.
 
 #include "kelcompiler.h"
+#include "kelcompileoutput.h"
+#include "kellineindex.h"
+#include "kelscriptcompiler.h"
 #include "keldiagnostics.h"
 #include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
@@ -57,56 +64,121 @@ struct KelCompileOutcome
 {
     std::string m_sPrinted;
     bool m_bProgram = false;
-    bool m_bImageWritten = false;
-    bool m_bMapWritten = false;
     std::string m_sImage;
     std::string m_sMap;
+    // Code, message, printed line and the lines and columns of each range.
+    std::vector<std::string> m_Diagnostics;
 
     bool operator==(const KelCompileOutcome&) const = default;
 };
 
-class KelCompileFiles
+const std::string g_sSourceName = "fuzz.kel";
+
+// Where a range's line and column say it starts must be its offset.
+void CheckRange(const KelSourceRange& Range, const std::string& sSource, const KelLineIndex& Lines)
 {
-public:
-    KelCompileFiles()
-        : m_sSource(m_Folder.GetFilename("fuzz.kel")),
-          m_sImage(TamCompiler::ReplaceLastThreeCharacters(m_sSource.c_str(), "bin")),
-          m_sMap(TamCompiler::ReplaceLastThreeCharacters(m_sSource.c_str(), "map"))
-    {
-    }
+    KEL_FUZZ_CHECK(Range.m_uiBegin <= Range.m_uiEnd && Range.m_uiEnd <= sSource.size() && "a range lies in the source");
+    KEL_FUZZ_CHECK(Lines.GetLineStart(Range.m_iBeginLine - 1) + static_cast<uint32_t>(Range.m_iBeginColumn - 1) ==
+                   Range.m_uiBegin);
+    KEL_FUZZ_CHECK(Lines.GetLineStart(Range.m_iEndLine - 1) + static_cast<uint32_t>(Range.m_iEndColumn - 1) ==
+                   Range.m_uiEnd);
+}
 
-    KelFuzzScratchFolder m_Folder;
-    const std::string m_sSource;
-    const std::string m_sImage;
-    const std::string m_sMap;
-};
-
-KelCompileOutcome CompileOnce(const KelCompileFiles& Files, const std::string& sSource)
+KelCompileOutcome CompileOnce(const std::string& sSource)
 {
-    Files.m_Folder.WriteFile(Files.m_sSource, sSource);
-    KelFuzzScratchFolder::RemoveFile(Files.m_sImage);
-    KelFuzzScratchFolder::RemoveFile(Files.m_sMap);
-
-    KelCompileOutcome Outcome;
-    SetPrintTextCapture(&Outcome.m_sPrinted);
-    g_szSourceFilename = Files.m_sSource;
-    {
-        TamCompiler Compiler;
-        std::unique_ptr<KelProgram> pProgram = Compiler.Compile(Files.m_sSource.c_str(), false);
-        Outcome.m_bProgram = pProgram != nullptr;
-        if (pProgram)
-            KEL_FUZZ_CHECK(Compiler.SaveProgram(Files.m_sImage.c_str(), pProgram.get()));
-    }
-    SetPrintTextCapture(nullptr);
+    KelCompileInput Input;
+    Input.m_sSourceName = g_sSourceName;
+    Input.m_Source = sSource;
+    Input.m_bCollectSymbols = true;
+    const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+    KEL_FUZZ_CHECK(!Output.m_bScannerFatalError && !Output.m_bOutOfMemory);
 
     KEL_FUZZ_CHECK(g_SymbolTable.GetCount() == 0);
     KEL_FUZZ_CHECK(g_PasserStack.GetOpenListCount() == 0);
     KEL_FUZZ_CHECK(g_pSyntaxTreeRoot == nullptr);
     KEL_FUZZ_CHECK(g_pPendingIdentifier == nullptr);
 
-    Outcome.m_bImageWritten = KelFuzzScratchFolder::ReadFile(Files.m_sImage, Outcome.m_sImage);
-    Outcome.m_bMapWritten = KelFuzzScratchFolder::ReadFile(Files.m_sMap, Outcome.m_sMap);
+    KelCompileOutcome Outcome;
+    Outcome.m_sPrinted = Output.GetPrintedText();
+    Outcome.m_bProgram = Output.Succeeded();
+    const KelLineIndex Lines(sSource);
+    for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
+    {
+        CheckRange(Diagnostic.m_Range, sSource, Lines);
+        for (const KelDiagnosticNote& Note : Diagnostic.m_Notes)
+            if (Note.m_bHasRange)
+                CheckRange(Note.m_Range, sSource, Lines);
+        const KelSourceRange& Range = Diagnostic.m_Range;
+        Outcome.m_Diagnostics.push_back(std::to_string(Diagnostic.m_iCode) + " " + Diagnostic.m_sMessage + " " +
+                                        std::to_string(Diagnostic.m_iPrintedLine) + " " +
+                                        std::to_string(Range.m_iBeginLine) + ":" + std::to_string(Range.m_iBeginColumn) +
+                                        "-" + std::to_string(Range.m_iEndLine) + ":" +
+                                        std::to_string(Range.m_iEndColumn));
+    }
+    for (const KelScriptReference& Reference : Output.m_Symbols.m_References)
+        CheckRange(Reference.m_Range, sSource, Lines);
+    for (const KelScriptToken& Token : Output.m_Symbols.m_Tokens)
+        CheckRange(Token.m_Range, sSource, Lines);
+    if (Output.m_pProgram)
+    {
+        // Saved as KelCompiler saves it.
+        FILE* pFile = std::tmpfile();
+        KEL_FUZZ_CHECK(pFile);
+        KEL_FUZZ_CHECK(Output.m_pProgram->SaveFixupable(pFile, Output.m_iNumberOfFunctionsInSymbolTable));
+        std::rewind(pFile);
+        char acBlock[4096];
+        size_t uiRead;
+        while ((uiRead = std::fread(acBlock, 1, sizeof acBlock, pFile)) > 0)
+            Outcome.m_sImage.append(acBlock, uiRead);
+        std::fclose(pFile);
+        Outcome.m_sMap.assign(Output.m_Map.begin(), Output.m_Map.end());
+    }
     return Outcome;
+}
+
+// The same compile through KelCompiler's own path: a source file, the
+// diagnostics printed, the image and the map written.
+void CheckAgainstTheFileCompile(const KelCompileOutcome& Outcome, const std::string& sSource)
+{
+    static KelFuzzScratchFolder s_Folder;
+    static const std::string s_sSource = s_Folder.GetFilename(g_sSourceName);
+    static const std::string s_sImage = TamCompiler::ReplaceLastThreeCharacters(s_sSource.c_str(), "bin");
+    static const std::string s_sMap = TamCompiler::ReplaceLastThreeCharacters(s_sSource.c_str(), "map");
+    s_Folder.WriteFile(s_sSource, sSource);
+    KelFuzzScratchFolder::RemoveFile(s_sImage);
+    KelFuzzScratchFolder::RemoveFile(s_sMap);
+    std::string sPrinted;
+    SetPrintTextCapture(&sPrinted);
+    {
+        TamCompiler Compiler;
+        std::unique_ptr<KelProgram> pProgram = Compiler.Compile(s_sSource.c_str(), false);
+        KEL_FUZZ_CHECK((pProgram != nullptr) == Outcome.m_bProgram);
+        if (pProgram)
+            KEL_FUZZ_CHECK(Compiler.SaveProgram(s_sImage.c_str(), pProgram.get()));
+    }
+    SetPrintTextCapture(nullptr);
+    // The file compile names the source by its path.
+    std::string sExpected;
+    for (size_t uiAt = 0; uiAt < Outcome.m_sPrinted.size();)
+    {
+        size_t uiEnd = Outcome.m_sPrinted.find('\n', uiAt);
+        uiEnd = uiEnd == std::string::npos ? Outcome.m_sPrinted.size() : uiEnd + 1;
+        std::string sLine = Outcome.m_sPrinted.substr(uiAt, uiEnd - uiAt);
+        if (sLine.compare(0, g_sSourceName.size() + 1, g_sSourceName + "(") == 0)
+            sLine = s_sSource + sLine.substr(g_sSourceName.size());
+        sExpected += sLine;
+        uiAt = uiEnd;
+    }
+    KEL_FUZZ_CHECK(sPrinted == sExpected && "KelCompiler prints the library's diagnostics");
+    std::string sImage, sMap;
+    KEL_FUZZ_CHECK(KelFuzzScratchFolder::ReadFile(s_sImage, sImage) == Outcome.m_bProgram);
+    KEL_FUZZ_CHECK(KelFuzzScratchFolder::ReadFile(s_sMap, sMap) == Outcome.m_bProgram);
+    // The image starts with the program's name (256 bytes): the path here,
+    // the bare name in memory. The rest is the same.
+    KEL_FUZZ_CHECK(sMap == Outcome.m_sMap);
+    KEL_FUZZ_CHECK(sImage.size() == Outcome.m_sImage.size());
+    if (Outcome.m_bProgram)
+        KEL_FUZZ_CHECK(sImage.compare(256, std::string::npos, Outcome.m_sImage, 256, std::string::npos) == 0);
 }
 
 bool IsDigit(char c)
@@ -190,8 +262,6 @@ void CheckImageAndMap(const KelCompileOutcome& Outcome, long long iLastLine)
 
 void CheckOutcome(const KelCompileOutcome& Outcome, const std::string& sSourceName, long long iLastLine)
 {
-    KEL_FUZZ_CHECK(Outcome.m_bImageWritten == Outcome.m_bProgram);
-    KEL_FUZZ_CHECK(Outcome.m_bMapWritten == Outcome.m_bProgram);
     if (Outcome.m_bProgram)
     {
         KEL_FUZZ_CHECK(Outcome.m_sPrinted.empty() && "a compile that succeeds prints nothing");
@@ -221,15 +291,17 @@ std::string WithCarriageReturns(const std::string& sSource)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
 {
-    static KelCompileFiles s_Files;
+    static unsigned s_uiRuns = 0;
     const std::string sSource(reinterpret_cast<const char*>(pData), uiSize);
     const long long iLastLine = static_cast<long long>(std::count(sSource.begin(), sSource.end(), '\n')) + 1;
 
-    const KelCompileOutcome First = CompileOnce(s_Files, sSource);
-    CheckOutcome(First, s_Files.m_sSource, iLastLine);
+    const KelCompileOutcome First = CompileOnce(sSource);
+    CheckOutcome(First, g_sSourceName, iLastLine);
+    if (s_uiRuns++ % 32 == 0)
+        CheckAgainstTheFileCompile(First, sSource);
 
     const bool bHasCarriageReturn = sSource.find('\r') != std::string::npos;
-    const KelCompileOutcome Second = CompileOnce(s_Files, bHasCarriageReturn ? sSource : WithCarriageReturns(sSource));
+    const KelCompileOutcome Second = CompileOnce(bHasCarriageReturn ? sSource : WithCarriageReturns(sSource));
     KEL_FUZZ_CHECK(First == Second && "the same text compiles the same every time, with either line end");
     return 0;
 }

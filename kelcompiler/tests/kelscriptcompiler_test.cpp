@@ -1,0 +1,308 @@
+// The compile as a library: where each kind of diagnostic points, its notes,
+// the symbols and references of a script, and that compiles leave nothing
+// behind in the process.
+
+#include "kelcompileoutput.h"
+#include "kellineindex.h"
+#include "kelprogram.h"
+#include "kelscriptcompiler.h"
+#include "kelsuggestion.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+KelCompileOutput CompileText(const std::string& sSource, bool bCollectSymbols = false)
+{
+    KelCompileInput Input;
+    Input.m_sSourceName = "t.kel";
+    Input.m_Source = sSource;
+    Input.m_bCollectSymbols = bCollectSymbols;
+    return KelScriptCompiler::Compile(Input);
+}
+
+struct KelRangeCase
+{
+    const char* m_pName;
+    std::string m_sSource;
+    int m_iCode;            // the diagnostic looked at: the first of this code
+    const char* m_pMessage;
+    int m_iPrintedLine;
+    uint32_t m_uiBegin, m_uiEnd;
+    int m_iBeginLine, m_iBeginColumn, m_iEndLine, m_iEndColumn;
+    size_t m_uiDiagnostics; // how many the compile gives in all
+};
+
+std::ostream& operator<<(std::ostream& Stream, const KelRangeCase& Case)
+{
+    return Stream << Case.m_pName;
+}
+
+// Offsets and columns counted by hand from the sources.
+const KelRangeCase s_RangeCases[] = {
+    // The parser notices the missing ";" at the "a" of line 3; the error
+    // statement reports it at the ";" of that line.
+    {"MissingSemicolon", "int a;\na = 1\na = 2;\n", 1, "syntax error: search lines above for syntax errors", 3,
+     13, 14, 3, 1, 3, 2, 1},
+    // An undeclared name is reported where the input ends, and points at itself.
+    {"UndeclaredAtTheEnd", "character Guard;\nGaurd = Player;\n", 1, "'Gaurd' : undeclared identifier", 3, 17, 22, 2,
+     1, 2, 6, 1},
+    {"WastedAtTheNextName", "x;\ny;\n", 9, "'x' : wasted identifier", 2, 0, 1, 1, 1, 1, 2, 2},
+    {"AssignmentWholeExpression", "int i;\ni = \"text\";\n", 7, "assign expression: cannot perform type conversion", 2,
+     7, 17, 2, 1, 2, 11, 1},
+    {"ArgumentOfTheWrongType", "Wait(1);\n", 2, "function argument 0 incorrect, expected FLOAT, found INT", 1, 5, 6, 1,
+     6, 1, 7, 1},
+    {"TooFewArgumentsTheCall", "Wait();\n", 10, "function has not enough arguments supplied", 1, 0, 6, 1, 1, 1, 7, 1},
+    {"RedefinitionTheSecondName", "int a;\nint a;\n", 12, "'a' : redefinition", 2, 11, 12, 2, 5, 2, 6, 1},
+    {"ComparisonTheOperatorsExpression", "int i;\nfloat f;\nif (i == f) i = 1;\n", 4,
+     "comparison operator: different types", 3, 20, 26, 3, 5, 3, 11, 1},
+    // The if is complete only when the token after its statement shows no
+    // else follows: here the end of the input, on line 3.
+    {"IfConditionTheCondition", "string s;\nif (s) s = s;\n", 5, "if statement: conditional is unsupported type", 3,
+     14, 15, 2, 5, 2, 6, 1},
+    // A block left open: the parser gives up at the end of the input.
+    {"GiveUpWhereTheInputEnds", "int i;\n{ i = 1;\n", 1, "syntax error: search lines above for syntax errors", 3,
+     16, 16, 3, 1, 3, 1, 1},
+    // The error statement reports where the parser noticed the fault; the
+    // block it throws its "}" away with stays open, and the give-up follows.
+    {"NoticedAtTheToken", "int i;\n{ i = 1 2 } i = 3;\ni = 4;\n", 1,
+     "syntax error: search lines above for syntax errors", 2, 15, 16, 2, 9, 2, 10, 2},
+    // Offsets count the carriage returns that the scanner does not see.
+    {"CarriageReturnsCounted", "int a;\r\nb;\r\n", 1, "'b' : undeclared identifier", 3, 8, 9, 2, 1, 2, 2, 1},
+    // Columns count bytes: the "é" before the argument is two.
+    {"ColumnsInBytes", "// \xC3\xA9\nWait(1);\n", 2, "function argument 0 incorrect, expected FLOAT, found INT", 2, 11,
+     12, 2, 6, 2, 7, 1},
+    // From the call's name to the argument too many; the first argument and
+    // the count are wrong too.
+    {"ElevenArgumentsTheCallSoFar", "D_Print(1,2,3,4,5,6,7,8,9,10,11);\n", 13,
+     "function call has more than 10 arguments", 1, 0, 31, 1, 1, 1, 32, 3},
+};
+
+class KelDiagnosticRangeTest : public testing::TestWithParam<KelRangeCase>
+{
+};
+
+TEST_P(KelDiagnosticRangeTest, PointsAtTheFault)
+{
+    const KelRangeCase& Case = GetParam();
+    const KelCompileOutput Output = CompileText(Case.m_sSource);
+    EXPECT_FALSE(Output.Succeeded());
+    EXPECT_EQ(Output.m_Diagnostics.size(), Case.m_uiDiagnostics) << Output.GetPrintedText();
+    const KelDiagnostic* pFound = nullptr;
+    for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
+        if (!pFound && Diagnostic.m_iCode == Case.m_iCode)
+            pFound = &Diagnostic;
+    ASSERT_NE(pFound, nullptr) << Output.GetPrintedText();
+    EXPECT_EQ(pFound->m_sMessage, Case.m_pMessage);
+    EXPECT_EQ(pFound->m_iPrintedLine, Case.m_iPrintedLine);
+    char szCode[8];
+    std::snprintf(szCode, sizeof szCode, "%04d", Case.m_iCode);
+    EXPECT_EQ(pFound->m_sPrintedText, "t.kel(" + std::to_string(Case.m_iPrintedLine) + ") : error C" + szCode + ": " +
+                                          Case.m_pMessage + "\n");
+    const KelSourceRange& Range = pFound->m_Range;
+    EXPECT_EQ(Range.m_uiBegin, Case.m_uiBegin);
+    EXPECT_EQ(Range.m_uiEnd, Case.m_uiEnd);
+    EXPECT_EQ(Range.m_iBeginLine, Case.m_iBeginLine);
+    EXPECT_EQ(Range.m_iBeginColumn, Case.m_iBeginColumn);
+    EXPECT_EQ(Range.m_iEndLine, Case.m_iEndLine);
+    EXPECT_EQ(Range.m_iEndColumn, Case.m_iEndColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, KelDiagnosticRangeTest, testing::ValuesIn(s_RangeCases),
+                         [](const testing::TestParamInfo<KelRangeCase>& Info) { return Info.param.m_pName; });
+
+TEST(KelScriptCompiler, CallsNestedTooDeeplyPointAtTheEleventhName)
+{
+    std::string sSource;
+    for (int i = 0; i < 11; ++i)
+        sSource += "Wait(";
+    sSource += "1.0";
+    sSource += std::string(11, ')') + ";\n";
+    const KelCompileOutput Output = CompileText(sSource);
+    const KelDiagnostic* pFound = nullptr;
+    for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
+        if (Diagnostic.m_iCode == 14)
+            pFound = &Diagnostic;
+    ASSERT_NE(pFound, nullptr) << Output.GetPrintedText();
+    EXPECT_EQ(pFound->m_Range.m_uiBegin, 50u); // eleven "Wait(" of five bytes
+    EXPECT_EQ(pFound->m_Range.m_uiEnd, 54u);
+}
+
+TEST(KelScriptCompiler, NotesNameTheSignatureTheFirstDeclarationAndTheLikelyName)
+{
+    const KelCompileOutput Argument = CompileText("Wait(1);\n");
+    ASSERT_EQ(Argument.m_Diagnostics.size(), 1u);
+    ASSERT_EQ(Argument.m_Diagnostics[0].m_Notes.size(), 1u);
+    EXPECT_EQ(Argument.m_Diagnostics[0].m_Notes[0].m_sMessage, "'Wait' takes 1 argument: FLOAT Time");
+    EXPECT_FALSE(Argument.m_Diagnostics[0].m_Notes[0].m_bHasRange);
+
+    const KelCompileOutput Again = CompileText("int a;\nint a;\n");
+    ASSERT_EQ(Again.m_Diagnostics.size(), 1u);
+    ASSERT_EQ(Again.m_Diagnostics[0].m_Notes.size(), 1u);
+    const KelDiagnosticNote& First = Again.m_Diagnostics[0].m_Notes[0];
+    EXPECT_EQ(First.m_sMessage, "'a' is first declared here");
+    ASSERT_TRUE(First.m_bHasRange);
+    EXPECT_EQ(First.m_Range.m_uiBegin, 4u);
+    EXPECT_EQ(First.m_Range.m_uiEnd, 5u);
+
+    const KelCompileOutput Typo = CompileText("character Guard;\nGaurd = Player;\n");
+    ASSERT_EQ(Typo.m_Diagnostics.size(), 1u);
+    ASSERT_EQ(Typo.m_Diagnostics[0].m_Notes.size(), 1u);
+    EXPECT_EQ(Typo.m_Diagnostics[0].m_Notes[0].m_sMessage, "did you mean 'Guard'?");
+
+    // A built-in is a likely name too; a name far from every other has none.
+    const KelCompileOutput Builtin = CompileText("Wiat = 1;\n");
+    ASSERT_EQ(Builtin.m_Diagnostics.size(), 1u);
+    ASSERT_EQ(Builtin.m_Diagnostics[0].m_Notes.size(), 1u);
+    EXPECT_EQ(Builtin.m_Diagnostics[0].m_Notes[0].m_sMessage, "did you mean 'Wait'?");
+    const KelCompileOutput Far = CompileText("Qzxvbnmlk = 1;\n");
+    ASSERT_EQ(Far.m_Diagnostics.size(), 1u);
+    EXPECT_TRUE(Far.m_Diagnostics[0].m_Notes.empty());
+}
+
+TEST(KelSuggestion, EditDistanceWithSwaps)
+{
+    EXPECT_EQ(KelSuggestion::GetDistance("Guard", "Gaurd", 3), 1);
+    EXPECT_EQ(KelSuggestion::GetDistance("Guard", "Guards", 3), 1);
+    EXPECT_EQ(KelSuggestion::GetDistance("Guard", "guard", 3), 1);
+    EXPECT_EQ(KelSuggestion::GetDistance("kitten", "sitting", 3), 3);
+    EXPECT_GT(KelSuggestion::GetDistance("abcdefgh", "zz", 2), 2);
+    // Short names allow one edit, longer ones more; ties go to the first.
+    EXPECT_EQ(KelSuggestion::FindClosest("Cnt", {"Count", "Cat", "Cut"}), "Cat");
+    EXPECT_EQ(KelSuggestion::FindClosest("Cnt", {"Count"}), "");
+    EXPECT_EQ(KelSuggestion::FindClosest("Positon", {"Position"}), "Position");
+}
+
+TEST(KelScriptCompiler, SymbolsReferencesCallsAndTokens)
+{
+    // "int n;\n" is 7 bytes; then "n = Wait(1.5) + 2;\n" and "n = n;\n".
+    const KelCompileOutput Output = CompileText("int n;\nn = Wait(1.5) + 2;\nn = n; // done\n", true);
+    ASSERT_TRUE(Output.Succeeded()) << Output.GetPrintedText();
+    const KelScriptSymbols& Symbols = Output.m_Symbols;
+
+    const int iN = Symbols.Find("n");
+    const int iWait = Symbols.Find("Wait");
+    ASSERT_EQ(iN, 0); // the variables first
+    ASSERT_GE(iWait, 0);
+    EXPECT_EQ(Symbols.m_Symbols[0].m_eKind, KelScriptSymbolKind::VARIABLE);
+    EXPECT_EQ(Symbols.m_Symbols[0].m_iDataType, 3); // INT
+    ASSERT_TRUE(Symbols.m_Symbols[0].m_bHasDeclaration);
+    EXPECT_EQ(Symbols.m_Symbols[0].m_Declaration.m_uiBegin, 4u);
+    EXPECT_EQ(Symbols.m_Symbols[iWait].m_eKind, KelScriptSymbolKind::BUILT_IN_FUNCTION);
+    EXPECT_EQ(Symbols.m_Symbols[iWait].m_iCatalogueIndex, 0);
+    EXPECT_EQ(Symbols.Find("Player"), -1); // not named by the script
+
+    struct KelSeen
+    {
+        int m_iSymbol;
+        uint32_t m_uiBegin;
+        bool m_bDeclaration;
+        bool operator==(const KelSeen&) const = default;
+    };
+    std::vector<KelSeen> Seen;
+    for (const KelScriptReference& Reference : Symbols.m_References)
+        Seen.push_back({Reference.m_iSymbol, Reference.m_Range.m_uiBegin, Reference.m_bDeclaration});
+    const std::vector<KelSeen> Expected = {
+        {iN, 4, true}, {iN, 7, false}, {iWait, 11, false}, {iN, 26, false}, {iN, 30, false}};
+    EXPECT_EQ(Seen, Expected);
+
+    ASSERT_EQ(Symbols.m_Calls.size(), 1u);
+    const KelScriptCall& Call = Symbols.m_Calls[0];
+    EXPECT_EQ(Call.m_iSymbol, iWait);
+    EXPECT_EQ(Call.m_Name.m_uiBegin, 11u);
+    EXPECT_EQ(Call.m_OpenParenthesis.m_uiBegin, 15u);
+    EXPECT_EQ(Call.m_CloseParenthesis.m_uiBegin, 19u);
+    ASSERT_EQ(Call.m_Arguments.size(), 1u);
+    EXPECT_EQ(Call.m_Arguments[0].m_uiBegin, 16u);
+    EXPECT_EQ(Call.m_Arguments[0].m_uiEnd, 19u);
+
+    // int n ; n = Wait ( 1.5 ) + 2 ; n = n ; // done
+    std::vector<KelScriptTokenKind> Kinds;
+    for (const KelScriptToken& Token : Symbols.m_Tokens)
+        Kinds.push_back(Token.m_eKind);
+    using K = KelScriptTokenKind;
+    const std::vector<K> ExpectedKinds = {K::TYPE,     K::NAME,     K::OPERATOR, K::NAME,     K::OPERATOR,
+                                          K::FUNCTION, K::OPERATOR, K::NUMBER,   K::OPERATOR, K::OPERATOR,
+                                          K::NUMBER,   K::OPERATOR, K::NAME,     K::OPERATOR, K::NAME,
+                                          K::OPERATOR, K::COMMENT};
+    EXPECT_EQ(Kinds, ExpectedKinds);
+    // The comment runs to the end of its line, without the line feed.
+    EXPECT_EQ(Symbols.m_Tokens.back().m_Range.m_uiBegin, 33u);
+    EXPECT_EQ(Symbols.m_Tokens.back().m_Range.m_uiEnd, 40u);
+}
+
+TEST(KelScriptCompiler, SymbolsOfAScriptWithErrorsAsFarAsItWasRead)
+{
+    const KelCompileOutput Output = CompileText("int a;\na = Wait(;\nMe = Player;\n", true);
+    EXPECT_FALSE(Output.Succeeded());
+    EXPECT_GE(Output.m_Symbols.Find("a"), 0);
+    const int iMe = Output.m_Symbols.Find("Me");
+    ASSERT_GE(iMe, 0);
+    EXPECT_EQ(Output.m_Symbols.m_Symbols[iMe].m_eKind, KelScriptSymbolKind::PREDECLARED);
+    EXPECT_FALSE(Output.m_Symbols.m_Symbols[iMe].m_bHasDeclaration);
+}
+
+TEST(KelScriptCompiler, SameBytesAsOftenAsItRuns)
+{
+    const std::string sSource = "int n;\nn = Wait(1.5) + 2;\n";
+    const KelCompileOutput First = CompileText(sSource);
+    const KelCompileOutput Second = CompileText(sSource, true);
+    ASSERT_TRUE(First.Succeeded());
+    ASSERT_TRUE(Second.Succeeded());
+    EXPECT_EQ(First.m_Map, Second.m_Map);
+    EXPECT_EQ(First.m_Map.size(), 9u * 4u); // nine instructions
+    EXPECT_EQ(First.m_pProgram->m_iCodeSegmentSize, Second.m_pProgram->m_iCodeSegmentSize);
+}
+
+// Many compiles in one process neither keep memory nor change their
+// outcome. The heap in use is read from the allocator, which the
+// sanitizers replace.
+TEST(KelScriptCompiler, HundredThousandCompilesKeepNoMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine; growth is measured without it";
+#else
+    const std::string sSource = "int n;\nstring s;\nn = Wait(1.5) + 2;\ns = \"text\";\nx = 1;\n";
+    const std::string sExpected = CompileText(sSource, true).GetPrintedText();
+    ASSERT_FALSE(sExpected.empty());
+    size_t uiAfterWarmUp = 0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const KelCompileOutput Output = CompileText(sSource, (i & 1) != 0);
+        if (Output.GetPrintedText() != sExpected)
+            FAIL() << "compile " << i << " printed " << Output.GetPrintedText();
+        if (i == 1000)
+            uiAfterWarmUp = mallinfo2().uordblks;
+    }
+    const size_t uiAtEnd = mallinfo2().uordblks;
+    EXPECT_LE(uiAtEnd, uiAfterWarmUp + 64 * 1024) << "heap in use after 1,000 compiles " << uiAfterWarmUp
+                                                   << ", after 100,000 " << uiAtEnd;
+#endif
+}
+
+TEST(KelLineIndex, ColumnsInUtf16AndCharacters)
+{
+    // "aé𝄞b": a (1 byte), é (2 bytes, 1 unit), 𝄞 (4 bytes, 2 units), b.
+    const std::string sText = "x\na\xC3\xA9\xF0\x9D\x84\x9E"
+                              "b\r\nlast";
+    const KelLineIndex Index(sText);
+    EXPECT_EQ(Index.GetLineCount(), 3);
+    EXPECT_EQ(Index.GetLine(2), 1);
+    EXPECT_EQ(Index.GetLineText(1), "a\xC3\xA9\xF0\x9D\x84\x9E"
+                                    "b");
+    const uint32_t uiB = 2 + 1 + 2 + 4;
+    EXPECT_EQ(Index.GetUtf16Column(uiB), 4);
+    EXPECT_EQ(Index.GetCharacterColumn(uiB), 3);
+    EXPECT_EQ(Index.GetOffsetOfUtf16(1, 4), uiB);
+    EXPECT_EQ(Index.GetOffsetOfUtf16(1, 99), uiB + 1); // the end of the line, before its CR LF
+    EXPECT_EQ(Index.GetOffsetOfUtf16(7, 0), sText.size());
+    // A byte that starts no sequence counts one unit.
+    const KelLineIndex Broken("\xFF\xFEz");
+    EXPECT_EQ(Broken.GetUtf16Column(2), 2);
+}
+}
