@@ -1,0 +1,26 @@
+#ifndef KELGUIDEEXAMPLE_H
+#define KELGUIDEEXAMPLE_H
+
+#include <ostream>
+#include <string>
+
+// One example script of the guide and what KelCompiler prints for it.
+struct KelGuideExample
+{
+    // The guide's line of the block's opening fence, counted from 1.
+    int m_iLine = 0;
+    // The script, every line ending in a line feed, the last one too.
+    std::string m_sScript;
+    // What the compiler prints for the script, every line ending in a line
+    // feed; empty when the script has no output block and must compile
+    // without a word.
+    std::string m_sExpectedOutput;
+};
+
+// How test reports name an example: by its line in the guide.
+inline void PrintTo(const KelGuideExample& Example, std::ostream* pStream)
+{
+    *pStream << "the example at line " << Example.m_iLine << " of the guide";
+}
+
+#endif
