@@ -1,0 +1,2 @@
+" Kel AI scripts.
+autocmd BufRead,BufNewFile *.kel set filetype=kel

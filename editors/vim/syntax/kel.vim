@@ -1,0 +1,153 @@
+" Vim syntax file
+" Language:    Kel AI script
+" Filenames:   *.kel
+"
+" The compiler's scanner takes the longest match at each position. Vim
+" gives a keyword precedence over a match, a match that starts earlier
+" precedence over one that starts later, and of two that start at the same
+" place the one defined last: so the catch-all for stray characters comes
+" first, a name swallows the digits inside it (a12), and the float rule
+" follows the integer rule.
+
+if exists('b:current_syntax')
+  finish
+endif
+
+let s:cpo_save = &cpo
+set cpo&vim
+
+syntax case match
+" Name characters are ASCII letters, digits and the underscore only.
+syntax iskeyword 48-57,65-90,95,97-122
+syntax sync fromstart
+
+" A character that starts no token: a lone point, & or |, #, $, a
+" non-ASCII character and so on.
+syntax match kelIllegalChar "[^ \t]"
+
+syntax match kelName "\h\w*"
+
+syntax match kelOperator "==\|!=\|<=\|>=\|&&\|||\|[-+*/<>=!]"
+syntax match kelDelimiter "[;,(){}]"
+
+syntax match kelInteger "\d\+"
+syntax match kelFloat "\d\+\.\d*"
+
+" No escape sequences: the first double quote ends the string, on this
+" line or a later one.
+syntax region kelString start=+"+ end=+"+ contains=@Spell
+
+syntax keyword kelTodo contained TODO FIXME XXX
+syntax match kelLineComment "//.*" contains=kelTodo,@Spell
+" A block comment without its end runs to the end of the file.
+syntax region kelBlockComment start="/\*" end="\*/" contains=kelTodo,@Spell
+
+" Each keyword in two forms only: all lower case, or with a capital first
+" letter.
+syntax keyword kelConditional if If else Else
+syntax keyword kelRepeat while While
+syntax keyword kelStatement print Print input Input
+syntax keyword kelType int Int float Float string String point Point
+syntax keyword kelType waypoint Waypoint character Character object Object
+syntax keyword kelType quaternion Quaternion
+" Reserved: never a name, and no statement uses them.
+syntax keyword kelReserved switch Switch case Case default Default
+
+syntax keyword kelPredefined Me Player
+
+" Built-in functions (editors/tools/update-builtins.js keeps this list)
+syntax keyword kelBuiltin ActivateCharacter AddCharacter AddItemToDropList AddSoundTypeToSoundGroup AddToWatchList AddWeapon
+syntax keyword kelBuiltin AlreadyRunning Attack BeginSafeBlock CharacterCreateListenerSound CharacterCreateListenerSoundEx ChooseDeathAnimation
+syntax keyword kelBuiltin ClearAllWatchLists ClearExcludeZones ClearViewMemory ClearWatchList ClearZones ConvertFloatToInt
+syntax keyword kelBuiltin ConvertIntToFloat CreateDriverEvent CreateGlancePoint CreateListenerSound CreateListenerSoundEx D_ActivateDynamicFog
+syntax keyword kelBuiltin D_AddArmAnimation D_AddCameraAnimation D_AddEvent D_AddItemToBonusDob D_AddResumeEvent D_AddToInventory
+syntax keyword kelBuiltin D_AddToJournal D_AnimatedModelPlay D_AnimatedPhysicsEnableCollision D_AnimatedPhysicsEnableScript D_AnimatedPhysicsPlay D_AnimatedReachTargetMultiGetNextIndex
+syntax keyword kelBuiltin D_AnimatedReachTargetMultiPlayIndex D_AnimatedReachTargetMultiSetNextIndex D_AnimatedReachTargetMultiSimulateAction D_AnimatedTextureEnable D_AnimatedTextureSetFrame D_AnimatedTextureSetSpeed
+syntax keyword kelBuiltin D_AnimatedTextureSettings D_AnimatedUVEnable D_AnimatedUVResetTime D_AnimatedUVSetEndTime D_AnimatedUVSetLooping D_AnimatedUVSetStartTime
+syntax keyword kelBuiltin D_AppendToString D_Bind D_CancelArmReach D_ChangeSoundVolume D_ClearBindings D_ClearLastActionedCharacter
+syntax keyword kelBuiltin D_CloseJournal D_CreateGlobalFloatArray D_CreateGlobalIntArray D_CreateGlobalPointArray D_CreateTidalWave D_CullGeometry
+syntax keyword kelBuiltin D_DOBCoronaEnable D_DOBCoronaSetSpeed D_DOBParticleSystemEnable D_DebugMessage D_DecNumberofItem D_DeleteAllGlobals
+syntax keyword kelBuiltin D_DeleteGlobalFloatArray D_DeleteGlobalIntArray D_DeleteGlobalPointArray D_DisableRenderer D_DobPickUpEnable D_DumpAllDobMemberVariables
+syntax keyword kelBuiltin D_DumpDobMemberVariables D_DumpGlobalVariables D_EmitterStart D_EmitterStop D_EnableActionNode D_EnableAiListener
+syntax keyword kelBuiltin D_EnableAnimatedReachTarget D_EnableAnimatedReachTargetMulti D_EnableCameraChangesInCutScenes D_EnableCylinderTrigger D_EnableDebugger D_EnableEffect
+syntax keyword kelBuiltin D_EnableFallingDamage D_EnableGroundFog D_EnablePhysics D_EnablePlanarTrigger D_EnableRenderer D_EnableSanityLoss
+syntax keyword kelBuiltin D_EnableShockEffect D_EnableShootTrigger D_EnableStaminaLoss D_EnableTriggers D_EnableVertigo D_EnableVisibilityTrigger
+syntax keyword kelBuiltin D_FadeScreen D_FindGroundUnderPoint D_FireBullet D_FireBulletNoNPC D_FireTracerBullet D_FireTracerBulletNoNPC
+syntax keyword kelBuiltin D_FlockAddBoidsToFlock D_FlockEnable D_FlockMakeRCBoidFromNode D_FlockMakeStaticRCBoid D_ForceDoorOpen D_ForceEffect
+syntax keyword kelBuiltin D_GenerateAiEvent D_GenerateEvent D_GenerateGlobalEvent D_GetAngleForCameraToFacePoint D_GetCameraFacingVector D_GetCameraLocationVector
+syntax keyword kelBuiltin D_GetCameraRightVector D_GetCurrentLevel D_GetDobBool D_GetDobFloat D_GetDobInt D_GetDobLocation
+syntax keyword kelBuiltin D_GetDobPoint D_GetDoorBoltIsLocked D_GetDoorBreakStage D_GetDoorJammed D_GetDoorLocked D_GetDoorOpen
+syntax keyword kelBuiltin D_GetDoorWillJam D_GetGameTime D_GetGlobalFloat D_GetGlobalFloatArrayEntry D_GetGlobalInt D_GetGlobalIntArrayEntry
+syntax keyword kelBuiltin D_GetGlobalPoint D_GetGlobalPointArrayEntry D_GetInventoryItem D_GetIomValue D_GetLastActionedCharacter D_GetMaxSanity
+syntax keyword kelBuiltin D_GetNifLoaded D_GetPlayerCrouch D_GetPlayerHoldingClingTarget D_GetPlayerMovementSpeed D_GetResourceFilename D_GetResourceString
+syntax keyword kelBuiltin D_GetSanity D_GetTimeCompression D_GetUserInputInt D_HeartEnable D_HeartRelease D_HeartSetRate
+syntax keyword kelBuiltin D_HeartSkipBeats D_IncNumberofItem D_InsanityActivateBlur D_IsEven D_IsTorchOn D_KillAllScriptTimers
+syntax keyword kelBuiltin D_KillScriptTimer D_ListBindableActions D_ListBindableInputs D_LitterEnable D_LockRigidBody D_MakeVectorWithLength
+syntax keyword kelBuiltin D_Message D_ModifySanity D_MovingFloorEnable D_MovingFloorEnableScript D_MusicChangeBank D_MusicPlayBase
+syntax keyword kelBuiltin D_MusicPlayOverlayIndex D_OpenJournal D_OutputToDebugRadio D_PauseKfAnimation D_PlaceModel D_PlaceModelAndFaceVector
+syntax keyword kelBuiltin D_PlayAnimatedLightbeam D_PlayArmAnimation D_PlayCameraAnimation D_PlayCameraShake D_PlayDobCutScene D_PlayDobSound
+syntax keyword kelBuiltin D_PlayInsanityEffectController D_PlayKfAnimation D_PlayKfAnimationLoop D_PlayKfAnimationMulti D_PlaySoundAmbient D_PlaySoundAmbientFade
+syntax keyword kelBuiltin D_PlaySoundAmbientFadeWait D_PlaySoundAmbientWait D_PlaySoundFadeObject D_PlaySoundFadeObjectWait D_PlaySoundObject D_PlaySoundObjectWait
+syntax keyword kelBuiltin D_PlaySoundPositional D_PlaySoundPositionalFade D_PlaySoundPositionalFadeWait D_PlaySoundPositionalWait D_PlayStandardCameraAnimation D_PlayerApplyDamage
+syntax keyword kelBuiltin D_PlayerApplyForce D_PlayerApplyImpulse D_PlayerCrouch D_PlayerGlance D_PlayerGlanceAtCharacter D_PlayerGlanceAtObject
+syntax keyword kelBuiltin D_PlayerGlide D_PlayerGlideNoRotate D_PlayerGlideToDob D_PlayerLockMove D_PlayerLockMoveAndRotate D_PlayerLockToNode
+syntax keyword kelBuiltin D_PlayerLookAtObject D_PlayerLookAtPoint D_PlayerMoveExt D_PlayerNod D_PlayerReleaseWatch D_PlayerRotateExt
+syntax keyword kelBuiltin D_PlayerShake D_PlayerStand D_PlayerTeleport D_PlayerUnlock D_PlayerWatchNpc D_PlayerWatchObject
+syntax keyword kelBuiltin D_PointAdd D_PointGetX D_PointGetY D_PointGetZ D_PointSetX D_PointSetY
+syntax keyword kelBuiltin D_PointSetZ D_PointSubtract D_Print D_Quit D_RainEnable D_RainReset
+syntax keyword kelBuiltin D_RainSetPlayerInside D_RattleBreakableDoor D_RegisterIoModule D_ReleaseEffect D_ReleaseViewRestriction D_ReloadWeapon
+syntax keyword kelBuiltin D_RemoveAllOfItem D_RemoveAllResumeEvents D_RemoveEvent D_RemoveExtendedArmAnimations D_RemoveExtendedCameraAnimations D_RemoveResumeEvent
+syntax keyword kelBuiltin D_RestrictViewAngle D_RestrictViewAngleToCharacterDirection D_RestrictViewAngleToObjectDirection D_RigidBodyApplyImpulse D_RigidBodyShow D_RunGameScript
+syntax keyword kelBuiltin D_SceneryMorphEnable D_SceneryMorphResetTime D_SceneryMorphSetEndTime D_SceneryMorphSetLooping D_SceneryMorphSetStartTime D_SetAllGlobalFloatArrayEntries
+syntax keyword kelBuiltin D_SetAllGlobalIntArrayEntries D_SetAllGlobalPointArrayEntries D_SetCameraShakeMagnitudeMultiplier D_SetClearBackbuffer D_SetDebugLightBrightness D_SetDebugRadioFrequency
+syntax keyword kelBuiltin D_SetDobBool D_SetDobFloat D_SetDobInt D_SetDobPoint D_SetDoorAutoClose D_SetDoorBoltEnable
+syntax keyword kelBuiltin D_SetDoorBoltLock D_SetDoorBreakStage D_SetDoorForceCulled D_SetDoorLocked D_SetDoorNextBreakStage D_SetDoorOpen
+syntax keyword kelBuiltin D_SetDoorOpeningSpeed D_SetDoorReachTargetsEnabled D_SetGlobalFloat D_SetGlobalFloatArrayEntry D_SetGlobalInt D_SetGlobalIntArrayEntry
+syntax keyword kelBuiltin D_SetGlobalPoint D_SetGlobalPointArrayEntry D_SetLanguage D_SetLevelName D_SetLightOn D_SetMaxSanity
+syntax keyword kelBuiltin D_SetNextCutScene D_SetNextFallFatal D_SetNifPriority D_SetNumberofItem D_SetRoomFogData D_SetSanity
+syntax keyword kelBuiltin D_SetSanityLossScale D_SetSanityRecoveryTime D_SetSceneAmbientColour D_SetSceneDiffuseColour D_SetScreenColour D_SetScriptTimer
+syntax keyword kelBuiltin D_SetSkyDomeBrightness D_SetSkyDomeEnabled D_SetStaticPhysicsCollidable D_SetStaticPhysicsVisible D_SetTimeCompression D_SkipDobCutScene
+syntax keyword kelBuiltin D_StopAllGameScripts D_StopCameraShake D_StopDobCutScene D_StopDobSound D_StopGameScript D_StopKfAnimation
+syntax keyword kelBuiltin D_StopKfAnimationMulti D_StopSound D_ToStringCharacter D_ToStringFloat D_ToStringInt D_ToStringPoint
+syntax keyword kelBuiltin D_ToStringQuaternion D_WaitForResume D_WaitUntilCutSceneFrame DeactivateCharacter DeleteCharacter DoesCharacterExist
+syntax keyword kelBuiltin DoesCharacterExistEx DropWeapon EndSafeBlock ExcludeZone Exit FireWeapon
+syntax keyword kelBuiltin FireWeaponAtCharacter FireWeaponAtLocation Follow ForceSeeingCharacter GetArg GetCharacterByName
+syntax keyword kelBuiltin GetCharacterName GetDistanceFromCharacterToCharacter GetDistanceFromCharacterToDob GetExperience GetExperienceInt GetExperienceString
+syntax keyword kelBuiltin GetLastMode GetLastReturned GetMode GetPositionOfCharacter GetPositionOfCharacterHead GetRoomWithin
+syntax keyword kelBuiltin GetStatus GetStatusInt GetStatusString IsCharInView IsCharacterDead IsCharacterMoving
+syntax keyword kelBuiltin IsPlayerSafe Kill ListenToSoundGroup ListenToTeam LocationSay LocationSayWithoutSuspend
+syntax keyword kelBuiltin LockCharacter MakePoint MakeQuaternion MoveToPosition MoveToPositionEx MoveToPositionExWithoutSuspend
+syntax keyword kelBuiltin MoveToPositionForPreCannedAnimation MoveToPositionWithoutSuspend PauseAllEnemies PlayAnim PlayAnimEx PlayPreCannedAnimation
+syntax keyword kelBuiltin PlayPreCannedAnimationWithoutSuspend PlaySound PlayerInView PlayerSay PlayerSayWithoutSuspend PointAtAngle
+syntax keyword kelBuiltin PointAtCharacter PointAtLocation PointInView PointLength PointUnitize PrintTasks
+syntax keyword kelBuiltin PrintZones Random RandomInt RandomlyAffectPosition RemoveEventResponse RemoveEventResponseEx
+syntax keyword kelBuiltin RemoveFromWatchList ResetVoiceRange ResumeAllEnemies RunGameScript RunGameScriptEx RunScript
+syntax keyword kelBuiltin RunScriptEx Say SayWithoutSuspend Search SearchZone SelectWeapon
+syntax keyword kelBuiltin SendEvent SendEventEx SetActionableRange SetAlertStatus SetAutoGlance SetCharacterPhysicsRadius
+syntax keyword kelBuiltin SetDebug SetDropListRemovalTime SetEventResponse SetEventResponseEx SetExperience SetExperienceInt
+syntax keyword kelBuiltin SetExperienceString SetStatus SetStatusInt SetStatusString SetViewAngle SetVoiceRange
+syntax keyword kelBuiltin SetZone ShowTorch StopAllAnimations StopAllScripts StopScript StopScriptEx
+syntax keyword kelBuiltin TeleportToPosition TeleportToPositionEx TerminateMotion Wait
+" End of the built-in functions
+
+highlight default link kelIllegalChar Error
+highlight default link kelOperator Operator
+highlight default link kelDelimiter Delimiter
+highlight default link kelInteger Number
+highlight default link kelFloat Float
+highlight default link kelString String
+highlight default link kelTodo Todo
+highlight default link kelLineComment Comment
+highlight default link kelBlockComment Comment
+highlight default link kelConditional Conditional
+highlight default link kelRepeat Repeat
+highlight default link kelStatement Statement
+highlight default link kelType Type
+highlight default link kelReserved Error
+highlight default link kelPredefined Identifier
+highlight default link kelBuiltin Function
+
+let b:current_syntax = 'kel'
+
+let &cpo = s:cpo_save
+unlet s:cpo_save

@@ -1,0 +1,75 @@
+-- The compiler files: the quickfix entries that :cgetexpr makes of the
+-- diagnostics of KelCompiler and kelc with each of them, and :make with
+-- KelCompiler itself (KEL_COMPILER names the program). An entry without an
+-- error number has nr -1.
+--
+--   run nvim quickfix_test.lua
+local here = debug.getinfo(1, 'S').source:sub(2):match('(.*)/')
+local t = dofile(here .. '/check.lua')
+
+local function entries()
+  return vim.tbl_map(function(e)
+    return { file = e.bufnr > 0 and vim.fn.bufname(e.bufnr) or '', lnum = e.lnum, col = e.col,
+             type = e.type, nr = e.nr, text = e.text, valid = e.valid }
+  end, vim.fn.getqflist())
+end
+
+local conversion = 'assign expression: cannot perform type conversion'
+local diagnostics = {
+  'script.kel(12) : error C0007: ' .. conversion,
+  "e.kel(6) : error C0001: 'x' : undeclared identifier",
+  'script.kel(12,5) : error C0007: ' .. conversion,
+  'script.kel(3,1) : note: first declared here',
+  'dir/guard two.kel(40,17) : warning C0100: never used',
+  'script.kel:12:5: error: ' .. conversion .. ' [C0007]',
+  'script.kel:3:1: note: first declared here',
+  'script.kel:7:2: error: no code here',
+  'TamCompiler::Compile : file could not be opened',
+}
+local expected = {
+  { file = 'script.kel', lnum = 12, col = 0, type = 'e', nr = 7, text = conversion, valid = 1 },
+  { file = 'e.kel', lnum = 6, col = 0, type = 'e', nr = 1, text = "'x' : undeclared identifier", valid = 1 },
+  { file = 'script.kel', lnum = 12, col = 5, type = 'e', nr = 7, text = conversion, valid = 1 },
+  { file = 'script.kel', lnum = 3, col = 1, type = 'n', nr = -1, text = 'first declared here', valid = 1 },
+  { file = 'dir/guard two.kel', lnum = 40, col = 17, type = 'w', nr = 100, text = 'never used', valid = 1 },
+  { file = 'script.kel', lnum = 12, col = 5, type = 'e', nr = 7, text = conversion, valid = 1 },
+  { file = 'script.kel', lnum = 3, col = 1, type = 'n', nr = -1, text = 'first declared here', valid = 1 },
+  { file = 'script.kel', lnum = 7, col = 2, type = 'e', nr = -1, text = 'no code here', valid = 1 },
+  { file = '', lnum = 0, col = 0, type = '', nr = -1, text = 'TamCompiler::Compile : file could not be opened', valid = 0 },
+}
+
+t.run(function()
+  local folder = vim.fn.tempname()
+  vim.fn.mkdir(folder, 'p')
+  vim.cmd('cd ' .. vim.fn.fnameescape(folder))
+
+  for _, compiler in ipairs({ 'kelcompiler', 'kelc' }) do
+    -- :cgetexpr reads with the global 'errorformat': :compiler! sets it.
+    vim.cmd('set errorformat&')
+    vim.cmd('compiler! ' .. compiler)
+    vim.fn.setqflist({}, 'r')
+    vim.cmd('cgetexpr ' .. vim.fn.string(diagnostics))
+    local got = entries()
+    t.equal(compiler .. ': one entry for each line', #got, #expected)
+    for i, line in ipairs(diagnostics) do t.equal(compiler .. ': ' .. line, got[i], expected[i]) end
+  end
+
+  -- :make runs KelCompiler on the current file, named as the buffer is.
+  local compiler = os.getenv('KEL_COMPILER')
+  if not compiler then
+    t.out('skip :make: KEL_COMPILER is not set')
+    return
+  end
+  vim.env.PATH = vim.fn.fnamemodify(compiler, ':h') .. ':' .. vim.env.PATH
+  vim.fn.writefile({ 'int n;', 'n = "a";', 'n = 1 +;' }, 'two words.kel')
+  vim.cmd('edit two\\ words.kel')
+  vim.cmd('compiler kelcompiler')
+  vim.cmd('silent make')
+  t.equal(':make with KelCompiler', entries(), {
+    { file = 'two words.kel', lnum = 2, col = 0, type = 'e', nr = 7, text = conversion, valid = 1 },
+    { file = 'two words.kel', lnum = 3, col = 0, type = 'e', nr = 1,
+      text = 'syntax error: search lines above for syntax errors', valid = 1 },
+  })
+  vim.cmd('cd /')
+  vim.fn.delete(folder, 'rf')
+end)
