@@ -122,11 +122,8 @@ bool KelManualCreator::IsEntryBeforeByName(const KelManualEntry& First, const Ke
     return GetEntryName(First).size() < GetEntryName(Second).size();
 }
 
-void KelManualCreator::WriteOutManual()
+std::vector<const KelManualEntry*> KelManualCreator::GetSortedEntries() const
 {
-    if (m_iNumEntries == 0)
-        return;
-
     // Entry number k of both files is the k-th entry of this list. The sort is
     // stable, so even two entries of one name keep a fixed order.
     std::vector<const KelManualEntry*> SortedEntries;
@@ -136,13 +133,12 @@ void KelManualCreator::WriteOutManual()
     std::stable_sort(SortedEntries.begin(), SortedEntries.end(),
                      [](const KelManualEntry* pFirst, const KelManualEntry* pSecond)
                      { return IsEntryBeforeByName(*pFirst, *pSecond); });
+    return SortedEntries;
+}
 
-    KelSafeOutputFile Contents;
-    if (!Contents.Open(s_szContentsFilename))
-    {
-        ReportUnwritableFile(s_szContentsFilename);
-        return;
-    }
+void KelManualCreator::WriteContents(KelSafeOutputFile& Contents) const
+{
+    const std::vector<const KelManualEntry*> SortedEntries = GetSortedEntries();
     Contents.WriteText(s_szContentsHeader);
     for (size_t k = 0; k < SortedEntries.size(); ++k)
     {
@@ -154,6 +150,29 @@ void KelManualCreator::WriteOutManual()
         Contents.WriteText(s_szContentsBlockEnd);
     }
     Contents.WriteText(s_szContentsFooter);
+}
+
+void KelManualCreator::WriteManual(KelSafeOutputFile& Manual) const
+{
+    const std::vector<const KelManualEntry*> SortedEntries = GetSortedEntries();
+    Manual.WriteText(s_szManualHeader);
+    for (size_t k = 0; k < SortedEntries.size(); ++k)
+        SortedEntries[k]->WriteOutEntry(Manual, static_cast<int>(k));
+    Manual.WriteText(s_szManualFooter);
+}
+
+void KelManualCreator::WriteOutManual()
+{
+    if (m_iNumEntries == 0)
+        return;
+
+    KelSafeOutputFile Contents;
+    if (!Contents.Open(s_szContentsFilename))
+    {
+        ReportUnwritableFile(s_szContentsFilename);
+        return;
+    }
+    WriteContents(Contents);
     if (!Contents.Commit())
     {
         ReportUnwritableFile(s_szContentsFilename);
@@ -166,10 +185,7 @@ void KelManualCreator::WriteOutManual()
         ReportUnwritableFile(s_szManualFilename);
         return;
     }
-    Manual.WriteText(s_szManualHeader);
-    for (size_t k = 0; k < SortedEntries.size(); ++k)
-        SortedEntries[k]->WriteOutEntry(Manual, static_cast<int>(k));
-    Manual.WriteText(s_szManualFooter);
+    WriteManual(Manual);
     if (!Manual.Commit())
         ReportUnwritableFile(s_szManualFilename);
 }

@@ -34,6 +34,12 @@ public:
     // with one line; when Contents.htm fails, Manual.htm is left alone.
     void WriteOutManual();
 
+    // The whole text of "Contents.htm" and of "Manual.htm", written into an
+    // open file, for callers that write the manual elsewhere (into a folder,
+    // beside other pages). The same bytes as WriteOutManual writes.
+    void WriteContents(KelSafeOutputFile& Contents) const;
+    void WriteManual(KelSafeOutputFile& Manual) const;
+
     // The names compared character by character, each taken as a signed 8-bit
     // value, over the length of the shorter name: below 0 when the first
     // differing character of pFirst is the smaller, above 0 when it is the
@@ -48,6 +54,8 @@ public:
 
 private:
     KelManualEntry& GetNewestEntry();
+    // The entries in the manual's order; entry k of both files is element k.
+    std::vector<const KelManualEntry*> GetSortedEntries() const;
 
     // Room for m_ciMaxFuncs entries, made up front; the first m_iNumEntries
     // are in use, in the order the functions were entered.

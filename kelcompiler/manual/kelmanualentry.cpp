@@ -29,8 +29,15 @@ const char s_szLineEnd[] = "\r\n";
 const char s_szLineEnd[] = "\n";
 #endif
 
-// The definition line's code of a data type; null for a code that is none.
-const char* GetTypeCode(int iType)
+// A text that is null or empty writes nothing.
+void WriteOptionalText(KelSafeOutputFile& Stream, const std::unique_ptr<std::string>& pText)
+{
+    if (pText)
+        Stream.Write(pText->data(), pText->size());
+}
+}
+
+const char* KelManualEntry::GetTypeCode(int iType)
 {
     switch (iType)
     {
@@ -58,14 +65,6 @@ const char* GetTypeCode(int iType)
     default:
         return nullptr;
     }
-}
-
-// A text that is null or empty writes nothing.
-void WriteOptionalText(KelSafeOutputFile& Stream, const std::unique_ptr<std::string>& pText)
-{
-    if (pText)
-        Stream.Write(pText->data(), pText->size());
-}
 }
 
 void KelManualEntry::SetName(const char* pName)

@@ -31,6 +31,11 @@ public:
     const std::string* GetName() const { return m_pName.get(); }
     int GetNumberOfParameters() const { return m_iNumberOfParameters; }
 
+    // The code that stands for a data type in the definition line ("{i}" for
+    // INT; UNDEFINED and VOID share "{v}"); null for a number that is no data
+    // type.
+    static const char* GetTypeCode(int iType);
+
     // The definition line, e.g. "{i} Wait ({f} Time)".
     std::string CreateFunctionDefinitionString() const;
 
