@@ -23,6 +23,7 @@
 
 #include <climits>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -127,7 +128,7 @@ private:
     void Parse();
     void Encode(KelIntInstr* pCode, std::unique_ptr<KelProgram>& pProgram);
     void TakeSymbols();
-    void AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic) const;
+    void AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic);
     int GetSymbolIndex(const KelSymbol* pSymbol);
     // Leaves the compile state at rest.
     void Leave();
@@ -140,6 +141,8 @@ private:
     KelReferenceRecorder m_References;
     std::unordered_map<const KelSymbol*, int> m_SymbolIndices;
     std::vector<const KelSymbol*> m_TableOrder; // the table's symbols, for positions and suggestions
+    std::vector<std::string_view> m_Names;      // their names, once a suggestion is wanted
+    std::unordered_map<std::string, std::string> m_Suggestions;
 };
 
 void KelCompileRun::Run()
@@ -281,7 +284,7 @@ void KelCompileRun::TakeSymbols()
         Symbols.m_Tokens.push_back({Token.m_eKind, m_Text.ToRange(Token.m_Span)});
 }
 
-void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic) const
+void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic)
 {
     switch (Error.m_iCode)
     {
@@ -314,14 +317,21 @@ void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagn
     case ERROR_WASTED_IDENTIFIER:
         if (!Error.m_sSubjectName.empty())
         {
-            std::vector<std::string_view> Names;
-            Names.reserve(m_TableOrder.size());
-            for (const KelSymbol* pSymbol : m_TableOrder)
-                if (pSymbol->GetName())
-                    Names.emplace_back(pSymbol->GetName(), pSymbol->GetNameLength());
-            const std::string_view Suggestion = KelSuggestion::FindClosest(Error.m_sSubjectName, Names);
-            if (!Suggestion.empty())
-                Diagnostic.m_Notes.push_back({"did you mean '" + std::string(Suggestion) + "'?", false, {}});
+            // A name mistyped once is often mistyped again.
+            auto itKnown = m_Suggestions.find(Error.m_sSubjectName);
+            if (itKnown == m_Suggestions.end())
+            {
+                if (m_Names.empty())
+                    for (const KelSymbol* pSymbol : m_TableOrder)
+                        if (pSymbol->GetName())
+                            m_Names.emplace_back(pSymbol->GetName(), pSymbol->GetNameLength());
+                itKnown = m_Suggestions
+                              .emplace(Error.m_sSubjectName,
+                                       std::string(KelSuggestion::FindClosest(Error.m_sSubjectName, m_Names)))
+                              .first;
+            }
+            if (!itKnown->second.empty())
+                Diagnostic.m_Notes.push_back({"did you mean '" + itKnown->second + "'?", false, {}});
         }
         break;
     default:
@@ -341,6 +351,11 @@ void KelCompileRun::TakeDiagnostics()
         Diagnostic.m_sMessage = Error.m_sMessage;
         if (!Diagnostic.m_sMessage.empty() && Diagnostic.m_sMessage.back() == '\n')
             Diagnostic.m_sMessage.pop_back();
+        // The encoder's messages name the operation that gave them; the record
+        // keeps the message alone.
+        constexpr std::string_view EncoderPrefix = "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : ";
+        if (Error.m_iCode == 0 && Diagnostic.m_sMessage.starts_with(EncoderPrefix))
+            Diagnostic.m_sMessage.erase(0, EncoderPrefix.size());
         Diagnostic.m_iPrintedLine = Error.m_iLine;
         Diagnostic.m_sPrintedText =
             Error.m_iCode == 0 ? Error.m_sMessage

@@ -9,31 +9,39 @@ int KelSuggestion::GetDistance(std::string_view First, std::string_view Second, 
     const int iSecond = static_cast<int>(Second.size());
     if (std::abs(iFirst - iSecond) > iLimit)
         return iLimit + 1;
-    // Three rows of the optimal string alignment table.
-    std::vector<int> Before(static_cast<size_t>(iSecond) + 1), Previous(Before.size()), Current(Before.size());
+    // Three rows of the optimal string alignment table; names longer than a
+    // row holds are too long to be typing slips of each other here.
+    constexpr int ciMaxLength = 128;
+    if (iSecond >= ciMaxLength)
+        return First == Second ? 0 : iLimit + 1;
+    int aiBefore[ciMaxLength + 1], aiPrevious[ciMaxLength + 1], aiCurrent[ciMaxLength + 1];
+    int* pBefore = aiBefore;
+    int* pPrevious = aiPrevious;
+    int* pCurrent = aiCurrent;
     for (int j = 0; j <= iSecond; ++j)
-        Previous[static_cast<size_t>(j)] = j;
+        pPrevious[j] = j;
     for (int i = 1; i <= iFirst; ++i)
     {
-        Current[0] = i;
-        int iRowBest = Current[0];
+        pCurrent[0] = i;
+        int iRowBest = pCurrent[0];
         for (int j = 1; j <= iSecond; ++j)
         {
-            const size_t uj = static_cast<size_t>(j);
-            const int iCost = First[static_cast<size_t>(i - 1)] == Second[uj - 1] ? 0 : 1;
-            int iValue = std::min({Previous[uj] + 1, Current[uj - 1] + 1, Previous[uj - 1] + iCost});
-            if (i > 1 && j > 1 && First[static_cast<size_t>(i - 1)] == Second[uj - 2] &&
-                First[static_cast<size_t>(i - 2)] == Second[uj - 1])
-                iValue = std::min(iValue, Before[uj - 2] + 1);
-            Current[uj] = iValue;
+            const int iCost = First[static_cast<size_t>(i - 1)] == Second[static_cast<size_t>(j - 1)] ? 0 : 1;
+            int iValue = std::min({pPrevious[j] + 1, pCurrent[j - 1] + 1, pPrevious[j - 1] + iCost});
+            if (i > 1 && j > 1 && First[static_cast<size_t>(i - 1)] == Second[static_cast<size_t>(j - 2)] &&
+                First[static_cast<size_t>(i - 2)] == Second[static_cast<size_t>(j - 1)])
+                iValue = std::min(iValue, pBefore[j - 2] + 1);
+            pCurrent[j] = iValue;
             iRowBest = std::min(iRowBest, iValue);
         }
         if (iRowBest > iLimit)
             return iLimit + 1;
-        std::swap(Before, Previous);
-        std::swap(Previous, Current);
+        int* pOldest = pBefore;
+        pBefore = pPrevious;
+        pPrevious = pCurrent;
+        pCurrent = pOldest;
     }
-    return Previous[static_cast<size_t>(iSecond)];
+    return pPrevious[iSecond];
 }
 
 std::string_view KelSuggestion::FindClosest(std::string_view sName, const std::vector<std::string_view>& Candidates)
@@ -43,7 +51,8 @@ std::string_view KelSuggestion::FindClosest(std::string_view sName, const std::v
     int iBest = iLimit + 1;
     for (std::string_view Candidate : Candidates)
     {
-        if (Candidate == sName)
+        if (Candidate == sName ||
+            std::abs(static_cast<int>(Candidate.size()) - static_cast<int>(sName.size())) > std::min(iLimit, iBest))
             continue;
         const int iDistance = GetDistance(sName, Candidate, std::min(iLimit, iBest));
         if (iDistance < iBest)
