@@ -16,8 +16,9 @@
 //     means that state of one compile reached the next (scanner, collector
 //     stack, pending identifier, tree arena, symbol table, counters) or that
 //     the two kinds of line end are not read alike.
-//   - After a compile the compile state is at rest: empty symbol table, no
-//     argument list open, no tree, no pending identifier.
+//   - After a compile the compile state is at rest: the symbol table holds
+//     the catalogue with "Me" and "Player" and nothing else, no argument
+//     list open, no tree, no pending identifier.
 //   - A compile either gives no diagnostic and an image and a map, or at
 //     least one diagnostic and neither. Every diagnostic prints as
 //     "<source>(<line>) : error C<4 digits>: <message>" with a line inside
@@ -38,6 +39,7 @@
 #include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfuzzcheck.h"
+#include "kelfuzzmemoryfile.h"
 #include "kelfuzzscratchfolder.h"
 #include "kelprogram.h"
 #include "kelsymboltable.h"
@@ -93,7 +95,8 @@ KelCompileOutcome CompileOnce(const std::string& sSource)
     const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
     KEL_FUZZ_CHECK(!Output.m_bScannerFatalError && !Output.m_bOutOfMemory);
 
-    KEL_FUZZ_CHECK(g_SymbolTable.GetCount() == 0);
+    // The catalogue, "Me" and "Player" stay for the next compile; nothing else.
+    KEL_FUZZ_CHECK(g_SymbolTable.GetCount() == g_ciNumberOfFunctions + 2);
     KEL_FUZZ_CHECK(g_PasserStack.GetOpenListCount() == 0);
     KEL_FUZZ_CHECK(g_pSyntaxTreeRoot == nullptr);
     KEL_FUZZ_CHECK(g_pPendingIdentifier == nullptr);
@@ -122,15 +125,10 @@ KelCompileOutcome CompileOnce(const std::string& sSource)
     if (Output.m_pProgram)
     {
         // Saved as KelCompiler saves it.
-        FILE* pFile = std::tmpfile();
-        KEL_FUZZ_CHECK(pFile);
-        KEL_FUZZ_CHECK(Output.m_pProgram->SaveFixupable(pFile, Output.m_iNumberOfFunctionsInSymbolTable));
-        std::rewind(pFile);
-        char acBlock[4096];
-        size_t uiRead;
-        while ((uiRead = std::fread(acBlock, 1, sizeof acBlock, pFile)) > 0)
-            Outcome.m_sImage.append(acBlock, uiRead);
-        std::fclose(pFile);
+        KelFuzzMemoryFile File;
+        KEL_FUZZ_CHECK(Output.m_pProgram->SaveFixupable(File.GetStream(), Output.m_iNumberOfFunctionsInSymbolTable));
+        const std::vector<uint8_t> Image = File.TakeBytes();
+        Outcome.m_sImage.assign(Image.begin(), Image.end());
         Outcome.m_sMap.assign(Output.m_Map.begin(), Output.m_Map.end());
     }
     return Outcome;

@@ -1,6 +1,7 @@
 #ifndef KELINTINSTR_H
 #define KELINTINSTR_H
 
+#include "kelcheck.h"
 #include "kelinstructionset.h"
 
 #include <cstdint>
@@ -18,9 +19,19 @@ class KelTreeNode;
 class KelIntInstr
 {
 public:
-    explicit KelIntInstr(int iOpcode);
-    KelIntInstr(int iOpcode, KelIntInstr* pJumpTarget);
-    KelIntInstr(int iOpcode, KelSymbol* pOperandSymbol);
+    // Inline: the translator makes instructions by the million.
+    explicit KelIntInstr(int iOpcode) : m_iOpcode(iOpcode), m_pOperandSymbol(nullptr)
+    {
+        KEL_CHECK(OperandKind(iOpcode) == KelOperandKind::NONE);
+    }
+    KelIntInstr(int iOpcode, KelIntInstr* pJumpTarget) : m_iOpcode(iOpcode), m_pJumpTarget(pJumpTarget)
+    {
+        KEL_CHECK(OperandKind(iOpcode) == KelOperandKind::JUMP);
+    }
+    KelIntInstr(int iOpcode, KelSymbol* pOperandSymbol) : m_iOpcode(iOpcode), m_pOperandSymbol(pOperandSymbol)
+    {
+        KEL_CHECK(OperandKind(iOpcode) == KelOperandKind::SYMBOL && pOperandSymbol);
+    }
 
     // Translates the tree below pRoot into a new list of instructions made
     // in Arena and returns its head; never empty. The walk keeps its own
@@ -53,11 +64,27 @@ public:
     KelIntInstr* GetJumpTarget() const;
     KelIntInstr* GetNext() const { return m_pNext; }
 
-    void SetJumpTarget(KelIntInstr* pJumpTarget);
+    void SetJumpTarget(KelIntInstr* pJumpTarget)
+    {
+        KEL_CHECK(OperandKind(m_iOpcode) == KelOperandKind::JUMP);
+        m_pJumpTarget = pJumpTarget;
+    }
     void SetOrigLineNumber(int iLine) { m_iOrigLineNumber = iLine; }
     void SetNext(KelIntInstr* pNext) { m_pNext = pNext; }
 
 private:
+    // The operand kind the instruction table gives a code.
+    static KelOperandKind OperandKind(int iOpcode)
+    {
+        const KelInstructionInfo* pInfo = GetInstructionInfo(iOpcode);
+        KEL_CHECK(pInfo && "not an instruction code");
+        return pInfo->m_Operand;
+    }
+
+    // The encoder gives the instruction its address and reads the operand as
+    // it is stored.
+    friend class KelByteCodeEncoder;
+
     int m_iInstructionNumber = 0;
     int m_iFinalAddress = 0;
     int m_iOrigLineNumber = -1;

@@ -8,11 +8,16 @@
 void ResetCompileState()
 {
     g_SymbolTable.Clear();
+    ResetCompileStateButSymbols();
+}
+
+void ResetCompileStateButSymbols()
+{
     KelTreeNode::DeleteAll();
     g_pSyntaxTreeRoot = nullptr;
     g_PasserStack.Reset();
     g_pPendingIdentifier.reset();
-    g_pScriptCodeGenerator = nullptr;
+    g_pOutermostStatementTranslator = nullptr;
     g_iLineNumber = 1;
     g_iErrorCount = 0;
     g_iConstantCounter = 0;

@@ -5,5 +5,7 @@
 // argument list, no pending name, no code generator attached, line 1, no
 // errors, no constants.
 void ResetCompileState();
+// The same, but the symbol table is left as it is.
+void ResetCompileStateButSymbols();
 
 #endif

@@ -10,11 +10,11 @@
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"
 #include "kelintinstr.h"
+#include "keloutermoststatementtranslator.h"
 #include "kelprogram.h"
 #include "kelreferencerecorder.h"
 #include "kelresetcompilestate.h"
 #include "kelscannerfatalerror.h"
-#include "kelscriptcodegenerator.h"
 #include "kelscripttokensink.h"
 #include "kelsourcetext.h"
 #include "kelsuggestion.h"
@@ -31,6 +31,35 @@ namespace
 // The instructions of the compile that runs; nothing refers to them once it
 // has ended.
 KelArena s_InstructionArena;
+
+// The catalogue's symbols stay in the table from one compile to the next:
+// filling it anew costs more than compiling a small script. The table
+// holds them as its first s_iCatalogueSymbols symbols while its generation
+// is s_uiCatalogueGeneration.
+int s_iCatalogueSymbols = 0;
+int s_iCatalogueFunctions = 0;
+uint64_t s_uiCatalogueGeneration = 0;
+
+// The catalogue, then "Me" and "Player", and nothing else in the table.
+int PrepareCatalogue()
+{
+    if (s_iCatalogueSymbols > 0 && g_SymbolTable.GetGeneration() == s_uiCatalogueGeneration &&
+        g_SymbolTable.GetCount() >= s_iCatalogueSymbols)
+    {
+        g_SymbolTable.KeepFirst(s_iCatalogueSymbols);
+        return s_iCatalogueFunctions;
+    }
+    g_SymbolTable.Clear();
+    s_iCatalogueSymbols = 0;
+    KelFunctionFiller Filler;
+    s_iCatalogueFunctions = Filler.FillSymbolTable();
+    s_iCatalogueSymbols = g_SymbolTable.GetCount();
+    s_uiCatalogueGeneration = g_SymbolTable.GetGeneration();
+    return s_iCatalogueFunctions;
+}
+
+// How many different undeclared names of one script get a suggestion.
+constexpr size_t g_ciMaxSuggestedNames = 64;
 
 // The scanner's buffer length is an int with room for its two end markers.
 constexpr size_t g_ciMaxScannedSize = static_cast<size_t>(INT_MAX) - 2;
@@ -147,15 +176,14 @@ private:
 
 void KelCompileRun::Run()
 {
-    ResetCompileState();
+    ResetCompileStateButSymbols();
     ReleaseScannedTexts();
     g_szSourceFilename = m_Input.m_sSourceName;
 
     auto pProgram = std::make_unique<KelProgram>();
     pProgram->SetName(m_Input.m_sSourceName.c_str());
 
-    KelFunctionFiller Filler;
-    m_iNumberOfFunctions = Filler.FillSymbolTable();
+    m_iNumberOfFunctions = PrepareCatalogue();
     m_Output.m_iNumberOfFunctionsInSymbolTable = m_iNumberOfFunctions;
 
     if (m_Text.GetScanned().size() > g_ciMaxScannedSize)
@@ -164,8 +192,8 @@ void KelCompileRun::Run()
     // The code is generated while the script is parsed, one outermost
     // statement at a time (the tree of the whole script is never held).
     s_InstructionArena.Reset();
-    KelScriptCodeGenerator Generator(s_InstructionArena);
-    g_pScriptCodeGenerator = &Generator;
+    KelOutermostStatementTranslator Translator(s_InstructionArena);
+    g_pOutermostStatementTranslator = &Translator;
     Parse();
 
     for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
@@ -175,7 +203,7 @@ void KelCompileRun::Run()
 
     if (g_iErrorCount == 0 && g_pSyntaxTreeRoot)
     {
-        KelIntInstr* pCode = Generator.GetHead();
+        KelIntInstr* pCode = Translator.GetHead();
         KEL_CHECK(pCode && "a script without errors has its code");
         Encode(pCode, pProgram);
     }
@@ -193,7 +221,7 @@ void KelCompileRun::Parse()
     BeginScanning(m_Text.GetScanned(), m_Input.m_bCollectSymbols ? &m_Tokens : nullptr);
     const int iParseResult = ParseScript();
     EndScanning();
-    g_pScriptCodeGenerator = nullptr;
+    g_pOutermostStatementTranslator = nullptr;
     g_pReferenceRecorder = nullptr;
     g_PasserStack.Reset();
 
@@ -317,8 +345,13 @@ void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagn
     case ERROR_WASTED_IDENTIFIER:
         if (!Error.m_sSubjectName.empty())
         {
-            // A name mistyped once is often mistyped again.
+            // A name mistyped once is often mistyped again. A script with
+            // more undeclared names than g_ciMaxSuggestedNames gets no
+            // suggestion for the rest: past a few, a suggestion helps
+            // nobody, and each costs a search of the whole catalogue.
             auto itKnown = m_Suggestions.find(Error.m_sSubjectName);
+            if (itKnown == m_Suggestions.end() && m_Suggestions.size() >= g_ciMaxSuggestedNames)
+                break;
             if (itKnown == m_Suggestions.end())
             {
                 if (m_Names.empty())
@@ -369,10 +402,15 @@ void KelCompileRun::TakeDiagnostics()
 
 void KelCompileRun::Leave()
 {
-    g_pScriptCodeGenerator = nullptr;
+    g_pOutermostStatementTranslator = nullptr;
     g_pReferenceRecorder = nullptr;
     ReleaseParserStacks();
-    ResetCompileState();
+    ResetCompileStateButSymbols();
+    // The table keeps the catalogue for the next compile.
+    if (s_iCatalogueSymbols > 0 && g_SymbolTable.GetGeneration() == s_uiCatalogueGeneration)
+        g_SymbolTable.KeepFirst(s_iCatalogueSymbols);
+    else
+        g_SymbolTable.Clear();
     ReleaseScannedTexts();
     s_InstructionArena.Reset();
     g_ReportedErrors.clear();

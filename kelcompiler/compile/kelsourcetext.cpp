@@ -43,9 +43,19 @@ uint32_t KelSourceText::ToSourceOffset(uint32_t uiScanned) const
 
 void KelSourceText::Locate(uint32_t uiOffset, int& riLine, int& riColumn) const
 {
-    const auto itLine = std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), uiOffset) - 1;
-    riLine = static_cast<int>(itLine - m_LineStarts.begin()) + 1;
-    riColumn = static_cast<int>(uiOffset - *itLine) + 1;
+    // Places are mostly asked for in source order: try the line of the last
+    // one and the next before searching.
+    size_t uiLine = m_uiLastLine;
+    const auto IsOnLine = [&](size_t i) {
+        return m_LineStarts[i] <= uiOffset && (i + 1 == m_LineStarts.size() || uiOffset < m_LineStarts[i + 1]);
+    };
+    if (!IsOnLine(uiLine) && !(uiLine + 1 < m_LineStarts.size() && IsOnLine(++uiLine)))
+        uiLine = static_cast<size_t>(std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), uiOffset) -
+                                     m_LineStarts.begin()) -
+                 1;
+    m_uiLastLine = uiLine;
+    riLine = static_cast<int>(uiLine) + 1;
+    riColumn = static_cast<int>(uiOffset - m_LineStarts[uiLine]) + 1;
 }
 
 KelSourceRange KelSourceText::ToRange(const KelTextSpan& Span) const

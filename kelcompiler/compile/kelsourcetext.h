@@ -33,6 +33,7 @@ private:
     std::string_view m_Scanned;
     std::vector<uint32_t> m_RemovedAt; // scanned offsets before which a carriage return was taken out
     std::vector<uint32_t> m_LineStarts; // source offsets
+    mutable size_t m_uiLastLine = 0;    // where the last place was found
 };
 
 #endif

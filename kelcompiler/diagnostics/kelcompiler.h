@@ -13,7 +13,7 @@
 // and the diagnostics. KelScriptCompiler::Compile sets it up at the start of
 // every compile and leaves it at rest at the end; nobody else sets it.
 
-class KelScriptCodeGenerator;
+class KelOutermostStatementTranslator;
 class KelSymbol;
 class KelTreeNode;
 
@@ -29,7 +29,7 @@ extern std::unique_ptr<std::string> g_pPendingIdentifier; // an undeclared name 
 // Set by TamCompiler::Compile while it parses: the parser hands it every
 // completed statement of the script's outermost list and keeps no tree of
 // them. Without it the parser builds the whole tree.
-extern KelScriptCodeGenerator* g_pScriptCodeGenerator;
+extern KelOutermostStatementTranslator* g_pOutermostStatementTranslator;
 
 // What the next ReportError points at, and what its notes speak of: set by
 // the parser and the scanner right before they build, check or report.

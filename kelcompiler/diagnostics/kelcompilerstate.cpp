@@ -6,7 +6,7 @@ int g_iErrorCount = 0;
 int g_iConstantCounter = 0;
 KelTreeNode* g_pSyntaxTreeRoot = nullptr;
 std::unique_ptr<std::string> g_pPendingIdentifier;
-KelScriptCodeGenerator* g_pScriptCodeGenerator = nullptr;
+KelOutermostStatementTranslator* g_pOutermostStatementTranslator = nullptr;
 KelTextSpan g_FaultSpan;
 const KelSymbol* g_pFaultSubject = nullptr;
 KelTextSpan g_PendingIdentifierSpan;

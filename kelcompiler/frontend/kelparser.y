@@ -9,8 +9,8 @@
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
+#include "keloutermoststatementtranslator.h"
 #include "kelreferencerecorder.h"
-#include "kelscriptcodegenerator.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
 
@@ -107,16 +107,16 @@ KelTreeNode* Declare(int iSymbolKind, KelSymbol* pExisting, const KelTextSpan& N
 KelTreeNode* BeginScriptStatements()
 {
     KelTreeNode* pEmpty = KelTreeNode::Create(NODE_EMPTY);
-    if (g_pScriptCodeGenerator)
-        g_pScriptCodeGenerator->BeginScript(pEmpty);
+    if (g_pOutermostStatementTranslator)
+        g_pOutermostStatementTranslator->BeginScript(pEmpty);
     return pEmpty;
 }
 
 KelTreeNode* AppendScriptStatement(KelTreeNode* pList, KelTreeNode* pStatement)
 {
-    if (!g_pScriptCodeGenerator)
+    if (!g_pOutermostStatementTranslator)
         return KelTreeNode::Create(NODE_SEQUENCE, pList, pStatement);
-    g_pScriptCodeGenerator->AddStatement(pStatement, g_iLineNumber);
+    g_pOutermostStatementTranslator->AddStatement(pStatement, g_iLineNumber);
     // Between two outermost statements the parser holds no other node.
     KelTreeNode::DeleteAll();
     return KelTreeNode::Create(NODE_EMPTY);

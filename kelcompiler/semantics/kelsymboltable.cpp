@@ -128,12 +128,40 @@ int KelSymbolTable::GetCount() const
 
 void KelSymbolTable::Clear()
 {
+    ++m_uiGeneration;
     if (m_uiIndexed > 0)
         std::fill(m_Index.begin(), m_Index.end(), nullptr);
     m_uiIndexed = 0;
     m_Symbols.clear();
     m_pFirst = nullptr;
     m_pLast = nullptr;
+}
+
+void KelSymbolTable::KeepFirst(int iCount)
+{
+    KEL_CHECK(iCount >= 0 && "KelSymbolTable::KeepFirst");
+    if (static_cast<size_t>(iCount) >= m_Symbols.size())
+        return;
+    if (iCount == 0)
+    {
+        Clear();
+        return;
+    }
+    m_Symbols.resize(static_cast<size_t>(iCount));
+    m_pLast = m_Symbols.back().get();
+    m_pLast->SetNext(nullptr);
+    // The index anew: the names kept are a few hundred, refilling the table
+    // they came from would cost far more.
+    std::fill(m_Index.begin(), m_Index.end(), nullptr);
+    m_uiIndexed = 0;
+    for (const std::unique_ptr<KelSymbol>& pSymbol : m_Symbols)
+    {
+        if (!pSymbol->GetName() || pSymbol->GetType() == SYMBOL_STRING_CONSTANT ||
+            pSymbol->GetType() == SYMBOL_INT_CONSTANT || pSymbol->GetType() == SYMBOL_FLOAT_CONSTANT)
+            continue;
+        m_Index[FindSlot(std::string_view(pSymbol->GetName(), pSymbol->GetNameLength()))] = pSymbol.get();
+        ++m_uiIndexed;
+    }
 }
 
 void KelSymbolTable::AssignIndices()

@@ -3,6 +3,8 @@
 
 #include "kelsymbol.h"
 
+#include <cstdint>
+
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,12 @@ public:
 
     int GetCount() const;
     void Clear();
+    // Removes every symbol after the first iCount (those keep their order
+    // and their names stay found).
+    void KeepFirst(int iCount);
+    // Counts the Clear()s: the same value means the symbols before any
+    // KeepFirst are still the ones they were.
+    uint64_t GetGeneration() const { return m_uiGeneration; }
     void AssignIndices();
 
     KelSymbol* GetFirst() const { return m_pFirst; }
@@ -59,6 +67,7 @@ private:
     // slots, at most half of them used: one allocation for the whole table.
     std::vector<KelSymbol*> m_Index;
     size_t m_uiIndexed = 0;
+    uint64_t m_uiGeneration = 0;
 };
 
 // The one table of the process.

@@ -11,7 +11,7 @@
 #include "kelscannedsource.h"
 #include "kelfunctionfiller.h"
 #include "kelintinstr.h"
-#include "kelscriptcodegenerator.h"
+#include "keloutermoststatementtranslator.h"
 #include "kelsymboltable.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ std::vector<KelInstructionRow> Rows(const KelIntInstr* pHead)
     return Result;
 }
 
-// Parses sSource with or without the statement-by-statement generator and
+// Parses sSource with or without the statement-by-statement translator and
 // returns the script's code; empty when the script has errors.
 std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhileParsing)
 {
@@ -70,20 +70,20 @@ std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhile
     Filler.FillSymbolTable();
 
     KelArena Arena;
-    KelScriptCodeGenerator Generator(Arena);
-    g_pScriptCodeGenerator = bWhileParsing ? &Generator : nullptr;
+    KelOutermostStatementTranslator Translator(Arena);
+    g_pOutermostStatementTranslator = bWhileParsing ? &Translator : nullptr;
     int iResult = 0;
     {
         KelScannedSource Source(sSource);
         iResult = ParseScript();
     }
-    g_pScriptCodeGenerator = nullptr;
+    g_pOutermostStatementTranslator = nullptr;
 
     std::vector<KelInstructionRow> Result;
     if (iResult == 0 && g_iErrorCount == 0 && !g_pPendingIdentifier)
     {
         const KelIntInstr* pHead =
-            bWhileParsing ? Generator.GetHead() : KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+            bWhileParsing ? Translator.GetHead() : KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
         g_SymbolTable.AssignIndices();
         Result = Rows(pHead);
     }
@@ -93,7 +93,7 @@ std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhile
     return Result;
 }
 
-TEST(KelScriptCodeGenerator, GivesTheCodeOfTheWholeTree)
+TEST(KelOutermostStatementTranslator, GivesTheCodeOfTheWholeTree)
 {
     std::vector<fs::path> Scripts;
     for (const auto& Entry : fs::recursive_directory_iterator(KEL_TEST_SCRIPTS_DIR))
@@ -114,7 +114,7 @@ TEST(KelScriptCodeGenerator, GivesTheCodeOfTheWholeTree)
     EXPECT_GE(iCompared, 10);
 }
 
-TEST(KelScriptCodeGenerator, GivesNothingOnceTheCompileCannotSucceed)
+TEST(KelOutermostStatementTranslator, GivesNothingOnceTheCompileCannotSucceed)
 {
     // x is undeclared: the statement that uses it is not translated, nor is
     // anything after it.
@@ -126,14 +126,14 @@ TEST(KelScriptCodeGenerator, GivesNothingOnceTheCompileCannotSucceed)
     Filler.FillSymbolTable();
     const std::string sSource = "int i;\ni = 1;\nx = 2;\ni = 3;\n";
     KelArena Arena;
-    KelScriptCodeGenerator Generator(Arena);
-    g_pScriptCodeGenerator = &Generator;
+    KelOutermostStatementTranslator Translator(Arena);
+    g_pOutermostStatementTranslator = &Translator;
     {
         KelScannedSource Source(sSource);
         EXPECT_EQ(ParseScript(), 0);
     }
-    g_pScriptCodeGenerator = nullptr;
-    EXPECT_EQ(Generator.GetHead(), nullptr);
+    g_pOutermostStatementTranslator = nullptr;
+    EXPECT_EQ(Translator.GetHead(), nullptr);
     ResetCompileState();
     SetPrintTextCapture(nullptr);
     SetReportedErrorListener(nullptr);

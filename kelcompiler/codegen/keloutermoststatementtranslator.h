@@ -1,5 +1,7 @@
-#ifndef KELSCRIPTCODEGENERATOR_H
-#define KELSCRIPTCODEGENERATOR_H
+#ifndef KELOUTERMOSTSTATEMENTTRANSLATOR_H
+#define KELOUTERMOSTSTATEMENTTRANSLATOR_H
+
+#include "keltreetranslator.h"
 
 class KelArena;
 class KelIntInstr;
@@ -18,12 +20,12 @@ class KelTreeNode;
 // A statement is translated only while the compile can still succeed: after
 // an error, or while an undeclared name waits to be reported, the code would
 // be thrown away, and a name without a symbol has nothing to translate.
-class KelScriptCodeGenerator
+class KelOutermostStatementTranslator
 {
 public:
-    explicit KelScriptCodeGenerator(KelArena& Arena) : m_Arena(Arena) {}
-    KelScriptCodeGenerator(const KelScriptCodeGenerator&) = delete;
-    KelScriptCodeGenerator& operator=(const KelScriptCodeGenerator&) = delete;
+    explicit KelOutermostStatementTranslator(KelArena& Arena) : m_Arena(Arena) {}
+    KelOutermostStatementTranslator(const KelOutermostStatementTranslator&) = delete;
+    KelOutermostStatementTranslator& operator=(const KelOutermostStatementTranslator&) = delete;
 
     // The empty statement the list starts with.
     void BeginScript(const KelTreeNode* pEmptyStatement);
@@ -37,6 +39,9 @@ private:
     bool CanSucceed();
 
     KelArena& m_Arena;
+    // One translator for every statement, so that its stacks keep their
+    // capacity from one statement to the next.
+    KelTreeTranslator m_Translator;
     KelIntInstr* m_pHead = nullptr;
     KelIntInstr* m_pTail = nullptr;
     bool m_bAbandoned = false;
