@@ -1,6 +1,7 @@
 // Where the time of a compile goes: the catalogue fill, the parse (scanner,
-// parser, tree, type checks), code generation, the two encoder passes, and
-// writing the image, each timed on its own over generated scripts.
+// parser, tree, type checks), code generation, the two encoder passes with
+// the map, the compile from memory, and KelCompiler's whole compile of a
+// file, each timed on its own over generated scripts.
 
 #include "kelarena.h"
 #include "kelcompiler.h"
@@ -12,7 +13,7 @@
 #include "kelfunctionfiller.h"
 #include "kelintinstr.h"
 #include "kelprogram.h"
-#include "kelsafeoutputfile.h"
+#include "kelscriptcompiler.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
 #include "tamcompiler.h"
@@ -22,9 +23,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -90,13 +93,20 @@ void Fill()
     Filler.FillSymbolTable();
 }
 
+std::string ReadScript(const std::string& sPath)
+{
+    std::ifstream File(sPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+// The scripts have no carriage returns: the scanner reads them as they are.
 void Parse(const std::string& sPath)
 {
-    FILE* pSource = std::fopen(sPath.c_str(), "rb");
-    BeginScanning(pSource);
+    const std::string sSource = ReadScript(sPath);
+    BeginScanning(sSource);
     ParseScript();
     EndScanning();
-    std::fclose(pSource);
+    ReleaseScannedTexts();
 }
 
 void BenchFill(benchmark::State& State)
@@ -144,20 +154,27 @@ void BenchEncode(benchmark::State& State, const std::string& sPath)
     KelIntInstr* pCode = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
     pCode->NumberInstructions(0);
     g_SymbolTable.AssignIndices();
-    const std::string sMap = (std::filesystem::temp_directory_path() / "kelbench.map").string();
     for (auto _ : State)
     {
         int iLength = 0;
         pCode->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false);
         auto pCodeSegment = std::make_unique<uint8_t[]>(static_cast<size_t>(iLength) + 1);
-        KelSafeOutputFile Map;
-        Map.Open(sMap.c_str());
+        std::vector<uint8_t> Map;
         iLength = 0;
         pCode->CascadeCompileIntermediateToFinalByteCode(&Map, pCodeSegment.get(), iLength, true);
-        Map.Commit();
+        benchmark::DoNotOptimize(Map.data());
     }
-    std::filesystem::remove(sMap);
     ResetState();
+}
+
+void BenchMemoryCompile(benchmark::State& State, const std::string& sPath)
+{
+    const std::string sSource = ReadScript(sPath);
+    KelCompileInput Input;
+    Input.m_sSourceName = "script.txt";
+    Input.m_Source = sSource;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(KelScriptCompiler::Compile(Input).m_pProgram.get());
 }
 
 void BenchWholeCompile(benchmark::State& State, const std::string& sPath)
@@ -184,6 +201,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("parse/" + sName).c_str(), BenchParse, sPath)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("generate/" + sName).c_str(), BenchGenerate, sPath)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("encode+map/" + sName).c_str(), BenchEncode, sPath)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("memory/" + sName).c_str(), BenchMemoryCompile, sPath)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("whole/" + sName).c_str(), BenchWholeCompile, sPath)->Unit(benchmark::kMillisecond);
     }
     std::string sOutput; // diagnostics of the compiles are not the point here

@@ -187,10 +187,14 @@ std::string TakeId(std::set<std::string>& UsedIds, std::string_view Wanted)
     for (const char c : Wanted)
         sBase += (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? c : '-';
     if (sBase.empty())
-        sBase = "-";
+        sBase.push_back('-'); // (not = "-": GCC 12 warns wrongly of an overlap)
     std::string sId = sBase;
     for (int iRepeat = 2; UsedIds.count(sId) != 0; ++iRepeat)
-        sId = sBase + "-" + std::to_string(iRepeat);
+    {
+        sId = sBase;
+        sId += '-';
+        sId += std::to_string(iRepeat);
+    }
     UsedIds.insert(sId);
     return sId;
 }
