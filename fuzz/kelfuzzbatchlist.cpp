@@ -75,7 +75,8 @@ public:
 std::vector<std::string> ListedNames(const std::string& sList)
 {
     std::vector<std::string> Names;
-    size_t uiStart = 0;
+    // A byte order mark at the very start of the list is no part of a name.
+    size_t uiStart = sList.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (uiStart < sList.size())
     {
         const size_t uiEnd = sList.find('\n', uiStart);

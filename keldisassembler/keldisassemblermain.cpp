@@ -4,13 +4,15 @@
 //
 // Exit status: 0 a listing without faults; 1 a listing that annotates faults
 // (each also named on standard error); 2 no listing (a wrong command line, a
-// file that cannot be read, or a file that makes no sense).
+// file that cannot be read, a file that makes no sense, or too little
+// memory for a file or its listing).
 
 #include "keldisassembler.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -65,16 +67,18 @@ int UsageError(const std::string& sText)
     std::fprintf(stderr, "KelDisassembler: %s\n%s", sText.c_str(), s_pUsage);
     return s_iExitNoListing;
 }
-}
 
-int main(int argc, char* argv[])
+// What the run is doing, for the message when memory runs out: reading the
+// file s_pReading (a command-line argument, which outlives everything), or
+// making the listing (null).
+const char* s_pReading = nullptr;
+
+int Disassemble(int argc, char* argv[])
 {
-    std::string sImage;
-    std::string sMap;
-    std::string sFunctions;
-    bool bImage = false;
-    bool bMap = false;
-    bool bFunctions = false;
+    // The file names point into argv.
+    const char* pImage = nullptr;
+    const char* pMap = nullptr;
+    const char* pFunctions = nullptr;
     for (int i = 1; i < argc; ++i)
     {
         const std::string sArgument = argv[i];
@@ -90,9 +94,8 @@ int main(int argc, char* argv[])
         }
         if (sArgument == "--map" || sArgument == "--functions")
         {
-            bool& bGiven = sArgument == "--map" ? bMap : bFunctions;
-            std::string& sValue = sArgument == "--map" ? sMap : sFunctions;
-            if (bGiven)
+            const char*& pValue = sArgument == "--map" ? pMap : pFunctions;
+            if (pValue)
             {
                 return UsageError(sArgument + " is given twice");
             }
@@ -100,22 +103,20 @@ int main(int argc, char* argv[])
             {
                 return UsageError(sArgument + " needs a file name");
             }
-            bGiven = true;
-            sValue = argv[++i];
+            pValue = argv[++i];
             continue;
         }
         if (sArgument.size() > 1 && sArgument[0] == '-')
         {
             return UsageError("unknown option " + sArgument);
         }
-        if (bImage)
+        if (pImage)
         {
-            return UsageError("more than one image: " + sImage + " and " + sArgument);
+            return UsageError("more than one image: " + std::string(pImage) + " and " + sArgument);
         }
-        bImage = true;
-        sImage = sArgument;
+        pImage = argv[i];
     }
-    if (!bImage)
+    if (!pImage)
     {
         return UsageError("no image file given");
     }
@@ -123,31 +124,35 @@ int main(int argc, char* argv[])
     KelDisassembler Disassembler;
     std::vector<uint8_t> Bytes;
     std::string sError;
-    if (!ReadWholeFile(sImage, Bytes, sError))
+    s_pReading = pImage;
+    if (!ReadWholeFile(pImage, Bytes, sError))
     {
         std::fprintf(stderr, "%s\n", sError.c_str());
         return s_iExitNoListing;
     }
-    Disassembler.SetImage(sImage, std::move(Bytes));
-    if (bMap)
+    Disassembler.SetImage(pImage, std::move(Bytes));
+    if (pMap)
     {
-        if (!ReadWholeFile(sMap, Bytes, sError))
+        s_pReading = pMap;
+        if (!ReadWholeFile(pMap, Bytes, sError))
         {
             std::fprintf(stderr, "%s\n", sError.c_str());
             return s_iExitNoListing;
         }
-        Disassembler.SetMap(sMap, std::move(Bytes));
+        Disassembler.SetMap(pMap, std::move(Bytes));
     }
-    if (bFunctions)
+    if (pFunctions)
     {
-        if (!ReadWholeFile(sFunctions, Bytes, sError))
+        s_pReading = pFunctions;
+        if (!ReadWholeFile(pFunctions, Bytes, sError))
         {
             std::fprintf(stderr, "%s\n", sError.c_str());
             return s_iExitNoListing;
         }
-        Disassembler.SetFunctionTable(sFunctions, std::move(Bytes));
+        Disassembler.SetFunctionTable(pFunctions, std::move(Bytes));
     }
 
+    s_pReading = nullptr;
     if (!Disassembler.Disassemble())
     {
         std::fprintf(stderr, "%s\n", Disassembler.GetError().c_str());
@@ -164,4 +169,22 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", sFault.c_str());
     }
     return Disassembler.GetFaults().empty() ? s_iExitClean : s_iExitFaults;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    try
+    {
+        return Disassemble(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The same words as any other failure to read; no memory needed.
+        if (s_pReading)
+            std::fprintf(stderr, "%s: cannot be read: %s\n", s_pReading, std::strerror(ENOMEM));
+        else
+            std::fprintf(stderr, "KelDisassembler: the listing could not be made: %s\n", std::strerror(ENOMEM));
+        return s_iExitNoListing;
+    }
 }

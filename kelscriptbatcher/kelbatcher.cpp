@@ -1,22 +1,17 @@
 #include "kelbatcher.h"
 
+#include "kelbatchoutputfile.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#if defined(_WIN32)
-#include <random>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -38,49 +33,13 @@ void CloseStream(FILE* pFile)
 
 using StreamPtr = std::unique_ptr<FILE, void (*)(FILE*)>;
 
-// Creates a new, empty temporary file in the folder of sTarget and stores its
-// name in sTemporary. Null when no file can be created there.
-StreamPtr CreateTemporaryFile(const std::string& sTarget, std::string& sTemporary)
+// What a run was doing, for the message when memory runs out.
+enum class RunStep
 {
-    StreamPtr pFile(nullptr, CloseStream);
-    sTemporary.clear();
-    if (sTarget.empty())
-        return pFile;
-
-    // A short name of its own in the archive's folder: the archive's name
-    // with a suffix could exceed the length a file name may have where the
-    // archive's name itself does not.
-    const std::string sPrefix = (std::filesystem::path(sTarget).parent_path() / ".kelbatch").string();
-#if defined(_WIN32)
-    std::random_device Random;
-    for (int iAttempt = 0; iAttempt < 100 && !pFile; ++iAttempt)
-    {
-        sTemporary = sPrefix + std::to_string(Random()) + ".tmp";
-        pFile.reset(std::fopen(sTemporary.c_str(), "wbx"));
-    }
-#else
-    std::string sTemplate = sPrefix + "XXXXXX";
-    const int iDescriptor = mkstemp(sTemplate.data());
-    if (iDescriptor >= 0)
-    {
-        // mkstemp makes the file readable by its owner only; give the archive
-        // the permissions any newly created file gets.
-        const mode_t uiMask = umask(0);
-        umask(uiMask);
-        static_cast<void>(fchmod(iDescriptor, 0666 & ~uiMask));
-        sTemporary = sTemplate;
-        pFile.reset(fdopen(iDescriptor, "wb"));
-        if (!pFile)
-        {
-            close(iDescriptor);
-            std::remove(sTemporary.c_str());
-        }
-    }
-#endif
-    if (!pFile)
-        sTemporary.clear();
-    return pFile;
-}
+    WritingArchive,
+    ReadingList,
+    PackingEntry
+};
 
 bool WriteUInt32(FILE* pOutFile, uint32_t uiValue)
 {
@@ -92,16 +51,26 @@ bool WriteUInt32(FILE* pOutFile, uint32_t uiValue)
 
 // Reads the next line of the list into sLine without its line end. A line
 // ends at a line feed; a carriage return right before it is part of the line
-// end. The last line may lack a line end. False at the end of the list or
-// when it cannot be read (the stream is bad then).
-bool ReadListLine(std::istream& ListFile, std::string& sLine)
+// end. The last line may lack a line end. A byte order mark at the start of
+// the list (as editors may save one) is no part of the first name. False at
+// the end of the list or when it cannot be read (the stream is bad then).
+bool ReadListLine(std::istream& ListFile, std::string& sLine, bool bFirstLine)
 {
-    if (!std::getline(ListFile, sLine))
-        return false;
+    try
+    {
+        if (!std::getline(ListFile, sLine))
+            return false;
+    }
+    catch (const std::ios_base::failure&)
+    {
+        return false; // a read error; running out of memory goes on up
+    }
     // getline sets eof only when it ran out of input before a line feed.
     const bool bEndFound = !ListFile.eof();
     if (bEndFound && !sLine.empty() && sLine.back() == '\r')
         sLine.pop_back();
+    if (bFirstLine && sLine.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        sLine.erase(0, 3);
     return true;
 }
 
@@ -155,8 +124,9 @@ PackResult PackEntry(const std::string& sName, FILE* pOutFile, std::vector<unsig
 
 // Writes the whole archive to pOutFile: the count, then one entry per
 // non-empty line. On failure sFailedName holds the name of the entry that
-// could not be packed, if one was at fault.
-PackResult PackList(std::istream& ListFile, FILE* pOutFile, std::string& sFailedName)
+// could not be packed, if one was at fault; eStep and sFailedName tell what
+// was being done when memory ran out.
+PackResult PackList(std::istream& ListFile, FILE* pOutFile, std::string& sFailedName, RunStep& eStep)
 {
     std::vector<unsigned char> aucBuffer(KelBatcher::m_ciCopyBlockSize);
 
@@ -167,20 +137,25 @@ PackResult PackList(std::istream& ListFile, FILE* pOutFile, std::string& sFailed
 
     uint32_t uiNumScripts = 0;
     std::string sLine;
-    while (ReadListLine(ListFile, sLine))
+    bool bFirstLine = true;
+    for (;;)
     {
+        eStep = RunStep::ReadingList;
+        if (!ReadListLine(ListFile, sLine, bFirstLine))
+            break;
+        bFirstLine = false;
         if (sLine.empty())
             continue;
+        eStep = RunStep::PackingEntry;
+        sFailedName = sLine;
         PackResult eResult = PackResult::ScriptNotPacked; // no room left in the count
         if (uiNumScripts < UINT32_MAX)
             eResult = PackEntry(sLine, pOutFile, aucBuffer);
         if (eResult != PackResult::Packed)
-        {
-            sFailedName = sLine;
             return eResult;
-        }
         ++uiNumScripts;
     }
+    eStep = RunStep::WritingArchive;
     if (ListFile.bad())
         return PackResult::ListUnreadable;
 
@@ -189,81 +164,86 @@ PackResult PackList(std::istream& ListFile, FILE* pOutFile, std::string& sFailed
     return PackResult::Packed;
 }
 
-// Closes the complete temporary file and moves it over the archive.
-PackResult CommitArchive(StreamPtr& pOutFile, const std::string& sTemporary, const std::string& sArchive)
-{
-    bool bGood = std::fflush(pOutFile.get()) == 0 && !std::ferror(pOutFile.get());
-    bGood = std::fclose(pOutFile.release()) == 0 && bGood;
-    if (!bGood)
-        return PackResult::WriteFailed;
-    std::error_code Error;
-    std::filesystem::rename(std::filesystem::path(sTemporary), std::filesystem::path(sArchive), Error);
-    return Error ? PackResult::WriteFailed : PackResult::Packed;
-}
-
 } // namespace
 
 bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFilename, std::ostream& Messages)
 {
-    std::ifstream ListFile;
-    if (pListFilename)
-        ListFile.open(pListFilename, std::ios::in | std::ios::binary);
-    if (!ListFile.is_open())
-    {
-        Messages << "ERROR : Could not open batch list file\n";
-        return false;
-    }
-
-    // The archive's stream buffer; it outlives the stream, which is closed
-    // before this function returns.
-    std::vector<char> acOutBuffer;
-    std::string sTemporary;
-    StreamPtr pOutFile(nullptr, CloseStream);
+    RunStep eStep = RunStep::ReadingList;
     std::string sFailedName;
-    PackResult eResult = PackResult::WriteFailed;
     try
     {
+        std::ifstream ListFile;
+        if (pListFilename)
+            ListFile.open(pListFilename, std::ios::in | std::ios::binary);
+        // A stream keeps an exception thrown while it reads to itself and is
+        // bad then, unless asked to pass it on: a line too long for the
+        // memory is no unreadable list.
+        ListFile.exceptions(std::ios::badbit);
+        if (!ListFile.is_open())
+        {
+            Messages << "ERROR : Could not open batch list file\n";
+            return false;
+        }
+
+        // Writing the archive over the list would lose the list.
         const std::string sArchive = pArchiveFilename ? pArchiveFilename : "";
-        pOutFile = CreateTemporaryFile(sArchive, sTemporary);
-        if (!pOutFile)
+        std::error_code Error;
+        if (!sArchive.empty() && std::filesystem::equivalent(pListFilename, sArchive, Error) && !Error)
+        {
+            Messages << "ERROR : Output file " << sArchive << " is the batch list file\n";
+            return false;
+        }
+
+        eStep = RunStep::WritingArchive;
+        // Sizes and data are gathered into large writes. The buffer outlives
+        // the archive's stream, which is closed before the vector goes.
+        std::vector<char> acOutBuffer(m_ciCopyBlockSize);
+        KelBatchOutputFile OutFile;
+        if (!OutFile.Open(sArchive.c_str()))
         {
             Messages << "ERROR : Could not open output file\n";
             return false;
         }
-        // Sizes and data are gathered into large writes.
-        acOutBuffer.resize(m_ciCopyBlockSize);
-        std::setvbuf(pOutFile.get(), acOutBuffer.data(), _IOFBF, acOutBuffer.size());
-        eResult = PackList(ListFile, pOutFile.get(), sFailedName);
-        if (eResult == PackResult::Packed)
-            eResult = CommitArchive(pOutFile, sTemporary, sArchive);
-    }
-    catch (const std::exception&)
-    {
-        // Out of memory (a list line of gigabytes): nothing is written.
-        eResult = PackResult::WriteFailed;
-    }
-    if (eResult == PackResult::Packed)
-        return true;
+        std::setvbuf(OutFile.GetStream(), acOutBuffer.data(), _IOFBF, acOutBuffer.size());
+        PackResult eResult = PackList(ListFile, OutFile.GetStream(), sFailedName, eStep);
+        if (eResult == PackResult::Packed && !OutFile.Commit())
+            eResult = PackResult::WriteFailed;
+        OutFile.Discard();
 
-    pOutFile.reset();
-    if (!sTemporary.empty())
-        std::remove(sTemporary.c_str());
-
-    switch (eResult)
-    {
-    case PackResult::ListUnreadable:
-        Messages << "ERROR : Could not open batch list file\n";
-        break;
-    case PackResult::ScriptNotOpened:
-        Messages << "ERROR : Could not open script file " << sFailedName << "\n";
-        break;
-    case PackResult::ScriptNotPacked:
-        Messages << "ERROR : Could not pack script file " << sFailedName << "\n";
-        break;
-    case PackResult::Packed:
-    case PackResult::WriteFailed:
-        Messages << "ERROR : Could not write output file\n";
-        break;
+        switch (eResult)
+        {
+        case PackResult::Packed:
+            return true;
+        case PackResult::ListUnreadable:
+            Messages << "ERROR : Could not open batch list file\n";
+            break;
+        case PackResult::ScriptNotOpened:
+            Messages << "ERROR : Could not open script file " << sFailedName << "\n";
+            break;
+        case PackResult::ScriptNotPacked:
+            Messages << "ERROR : Could not pack script file " << sFailedName << "\n";
+            break;
+        case PackResult::WriteFailed:
+            Messages << "ERROR : Could not write output file\n";
+            break;
+        }
+        return false;
     }
-    return false;
+    catch (const std::bad_alloc&)
+    {
+        // Everything staged is gone by now; the message needs no memory.
+        switch (eStep)
+        {
+        case RunStep::ReadingList:
+            Messages << "ERROR : Out of memory, could not read batch list file\n";
+            break;
+        case RunStep::PackingEntry:
+            Messages << "ERROR : Out of memory, could not pack script file " << sFailedName << "\n";
+            break;
+        case RunStep::WritingArchive:
+            Messages << "ERROR : Out of memory, could not write output file\n";
+            break;
+        }
+        return false;
+    }
 }

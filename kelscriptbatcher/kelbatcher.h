@@ -11,12 +11,14 @@
 // before the line feed belongs to the line end, so lists written with CR LF
 // and with LF pack alike. A name is the whole rest of the line, spaces
 // included; empty lines are skipped; a last line without a line end is a
-// name like any other.
+// name like any other. A UTF-8 byte order mark at the very start of the list
+// is skipped.
 //
-// The archive is written completely or not at all: it is built in a
-// temporary file beside it and moved into place only when every entry has
-// been packed. On any failure the temporary file is removed and an older
-// archive of the same name stays as it was.
+// The archive is written completely or not at all (see KelBatchOutputFile):
+// it is built in a temporary file beside it and moved into place only when
+// every entry has been packed. On any failure, running out of memory
+// included, nothing is left of it and an older archive of the same name
+// stays as it was. An archive that would be the list file itself is refused.
 class KelBatcher
 {
 public:

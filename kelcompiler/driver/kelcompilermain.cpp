@@ -2,14 +2,34 @@
 // any further argument also writes the HTML manual and FunctionTable.bin.
 
 #include "kelcompiler.h"
+#include "keloutputset.h"
+#include "keloutputsignalguard.h"
 #include "kelprinttext.h"
 #include "kelprogram.h"
 #include "tamcompiler.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
-int main(int argc, char* argv[])
+namespace
+{
+const char g_szFunctionTableFilename[] = "FunctionTable.bin";
+
+// The message of an output that could not be written.
+void ReportUnwritten(const std::string& sName, const std::string& sMap, const std::string& sImage)
+{
+    if (sName == sMap)
+        PrintText(sMap + "\nTamCompiler::Compile : map file could not be created\n");
+    else if (sName == sImage)
+        PrintText("TamCompiler::SaveProgram : could not write " + sImage + "\n");
+    else if (sName == g_szFunctionTableFilename)
+        PrintText(std::string("TamCompiler::SaveFunctionTable : could not write ") + g_szFunctionTableFilename + "\n");
+    else
+        PrintText("KelManualCreator::WriteOutManual : could not write " + sName + "\n");
+}
+
+int CompileAndWrite(int argc, char* argv[])
 {
     if (argc < 2)
     {
@@ -29,20 +49,59 @@ int main(int argc, char* argv[])
         return 0;
     }
     const bool bCreateManual = argc > 2;
+    const std::string sImage = TamCompiler::ReplaceLastThreeCharacters(argv[1], "bin");
+    const std::string sMap = TamCompiler::ReplaceLastThreeCharacters(argv[1], "map");
 
+    // No output may replace the source.
+    std::vector<std::string> Outputs = {sImage, sMap};
+    if (bCreateManual)
+        Outputs.insert(Outputs.end(), {g_szFunctionTableFilename, "Contents.htm", "Manual.htm"});
+    for (const std::string& sOutput : Outputs)
+    {
+        if (KelOutputSet::IsSameFile(argv[1], sOutput))
+        {
+            PrintText("Output file " + sOutput + " is the source file.\n");
+            return 0;
+        }
+    }
+
+    KelOutputSet Set;
     TamCompiler Compiler;
-    std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual);
+    std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual, Set);
     if (Compiler.HadScannerFatalError())
     {
         // The scanner's fatal errors go to standard error only.
         std::fprintf(stderr, "%s\n", Compiler.GetFatalErrorMessage().c_str());
         return 2;
     }
-    if (!pProgram)
-        return 0;
-
-    Compiler.SaveProgram(TamCompiler::ReplaceLastThreeCharacters(argv[1], "bin").c_str(), pProgram.get());
-    if (bCreateManual)
-        Compiler.SaveFunctionTable("FunctionTable.bin", pProgram.get());
+    if (Compiler.HadOutOfMemory())
+        return 0; // the staged outputs go with the set
+    if (pProgram)
+    {
+        Compiler.SaveProgram(argv[1], pProgram.get(), Set);
+        if (bCreateManual)
+            Compiler.SaveFunctionTable(g_szFunctionTableFilename, pProgram.get(), Set);
+    }
+    // Everything or nothing. A file that could not be opened has been
+    // reported already.
+    if (!Set.CommitAll() && Set.FailedAfterOpening())
+        ReportUnwritten(Set.GetFailedFile()->GetFilename(), sMap, sImage);
     return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    KelOutputSignalGuard::Install();
+    try
+    {
+        return CompileAndWrite(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Whatever was staged is gone; nothing has been replaced.
+        PrintText(argv[1]);
+        PrintText("\nTamCompiler::Compile : out of memory\n");
+        return 0;
+    }
 }

@@ -6,6 +6,7 @@
 #include "kelscriptcompiler.h"
 #include "kelmanualcreator.h"
 #include "kelprogram.h"
+#include "keloutputset.h"
 #include "kelsafeoutputfile.h"
 
 #include <cstring>
@@ -50,7 +51,7 @@ std::string TamCompiler::ReplaceLastThreeCharacters(const char* pFilename, const
     return sName;
 }
 
-std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCreateManual)
+std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCreateManual, KelOutputSet& Outputs)
 {
     if (!pFilename)
         return nullptr;
@@ -63,7 +64,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
     {
         KelManualCreator Creator;
         Creator.AddCatalogue();
-        Creator.WriteOutManual();
+        Creator.WriteOutManual(Outputs);
     }
 
     std::string sSource;
@@ -97,6 +98,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
     }
     if (Output.m_bOutOfMemory)
     {
+        m_bOutOfMemory = true;
         PrintText(pFilename);
         PrintText("\nTamCompiler::Compile : out of memory\n");
         return nullptr;
@@ -106,14 +108,9 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
     m_iNumberOfFunctionsInSymbolTable = Output.m_iNumberOfFunctionsInSymbolTable;
 
     const std::string szMapFilename = ReplaceLastThreeCharacters(pFilename, "map");
-    KelSafeOutputFile MapFile;
-    bool bMapWritten = MapFile.Open(szMapFilename.c_str());
-    if (bMapWritten)
-    {
-        MapFile.Write(Output.m_Map.data(), Output.m_Map.size());
-        bMapWritten = MapFile.Commit();
-    }
-    if (!bMapWritten)
+    KelSafeOutputFile& MapFile = Outputs.Open(szMapFilename);
+    MapFile.Write(Output.m_Map.data(), Output.m_Map.size());
+    if (!MapFile.IsOpen())
     {
         PrintText(szMapFilename);
         PrintText("\nTamCompiler::Compile : map file could not be created\n");
@@ -128,29 +125,31 @@ void TamCompiler::MakeDataSegment(KelProgram* pProgram) const
     ::MakeDataSegment(*pProgram);
 }
 
-bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram) const
+bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram, KelOutputSet& Outputs) const
 {
     KEL_CHECK(pFilename && "pFilename");
     KEL_CHECK(pProgram);
     const std::string szModifiedFilename = ReplaceLastThreeCharacters(pFilename, "bin");
-    KelSafeOutputFile File;
-    bool bWritten = File.Open(szModifiedFilename.c_str());
+    KelSafeOutputFile& File = Outputs.Open(szModifiedFilename);
+    bool bWritten = File.IsOpen();
     if (bWritten)
     {
         // An image too large for its 32-bit offsets is refused before a byte is written.
-        bWritten = pProgram->SaveFixupable(File.GetStream(), m_iNumberOfFunctionsInSymbolTable) && File.Commit();
+        bWritten = pProgram->SaveFixupable(File.GetStream(), m_iNumberOfFunctionsInSymbolTable);
+        if (!bWritten)
+            File.Discard();
     }
     if (!bWritten)
         PrintText("TamCompiler::SaveProgram : could not write " + szModifiedFilename + "\n");
     return bWritten;
 }
 
-bool TamCompiler::SaveFunctionTable(const char* pFilename, const KelProgram* pProgram) const
+bool TamCompiler::SaveFunctionTable(const char* pFilename, const KelProgram* pProgram, KelOutputSet& Outputs) const
 {
     KEL_CHECK(pFilename && "pFilename");
     KEL_CHECK(pProgram);
-    KelSafeOutputFile File;
-    bool bWritten = File.Open(pFilename);
+    KelSafeOutputFile& File = Outputs.Open(pFilename);
+    bool bWritten = File.IsOpen();
     if (bWritten)
     {
         File.WriteUInt32(g_ciFunctionTableLeadingValue);
@@ -163,7 +162,6 @@ bool TamCompiler::SaveFunctionTable(const char* pFilename, const KelProgram* pPr
         File.WriteInt32(0);                                 // iDummy: no function atoms in front
         for (int i = 0; i < m_iNumberOfFunctionsInSymbolTable; ++i)
             SaveFunctionTableAtom(File, pProgram->m_DataTable.GetAtomAt(i));
-        bWritten = File.Commit();
     }
     if (!bWritten)
         PrintText(std::string("TamCompiler::SaveFunctionTable : could not write ") + pFilename + "\n");
@@ -173,4 +171,45 @@ bool TamCompiler::SaveFunctionTable(const char* pFilename, const KelProgram* pPr
 void TamCompiler::SaveFunctionTableAtom(KelSafeOutputFile& File, const KelVMAtom* pAtom)
 {
     pAtom->SaveStreamed(File.GetStream());
+}
+
+// Each of these commits its outputs at once, as a set of its own.
+std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCreateManual)
+{
+    KelOutputSet Outputs;
+    std::unique_ptr<KelProgram> pProgram = Compile(pFilename, bCreateManual, Outputs);
+    if (!Outputs.CommitAll() && Outputs.FailedAfterOpening())
+    {
+        const std::string sName = Outputs.GetFailedFile()->GetFilename();
+        if (sName == "Contents.htm" || sName == "Manual.htm")
+            PrintText("KelManualCreator::WriteOutManual : could not write " + sName + "\n");
+        else
+        {
+            PrintText(sName + "\nTamCompiler::Compile : map file could not be created\n");
+            return nullptr;
+        }
+    }
+    return pProgram;
+}
+
+bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram) const
+{
+    KelOutputSet Outputs;
+    if (!SaveProgram(pFilename, pProgram, Outputs))
+        return false;
+    if (Outputs.CommitAll())
+        return true;
+    PrintText("TamCompiler::SaveProgram : could not write " + Outputs.GetFailedFile()->GetFilename() + "\n");
+    return false;
+}
+
+bool TamCompiler::SaveFunctionTable(const char* pFilename, const KelProgram* pProgram) const
+{
+    KelOutputSet Outputs;
+    if (!SaveFunctionTable(pFilename, pProgram, Outputs))
+        return false;
+    if (Outputs.CommitAll())
+        return true;
+    PrintText(std::string("TamCompiler::SaveFunctionTable : could not write ") + pFilename + "\n");
+    return false;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class KelOutputSet;
 class KelProgram;
 class KelSafeOutputFile;
 class KelVMAtom;
@@ -22,6 +23,7 @@ public:
     // is written first. Returns the program image, or null when there is
     // nothing to save (the reason has been printed). Writes the map file of
     // a successful compile.
+    std::unique_ptr<KelProgram> Compile(const char* pFilename, bool bCreateManual, KelOutputSet& Outputs);
     std::unique_ptr<KelProgram> Compile(const char* pFilename, bool bCreateManual);
 
     // Replaces the data table of pProgram by one atom per symbol of the
@@ -31,6 +33,8 @@ public:
     // Write the program image (the name's last three characters replaced by
     // "bin") and the table of built-in function atoms. Each file is written
     // completely or not at all; false (after a message) when it could not be.
+    bool SaveProgram(const char* pFilename, const KelProgram* pProgram, KelOutputSet& Outputs) const;
+    bool SaveFunctionTable(const char* pFilename, const KelProgram* pProgram, KelOutputSet& Outputs) const;
     bool SaveProgram(const char* pFilename, const KelProgram* pProgram) const;
     bool SaveFunctionTable(const char* pFilename, const KelProgram* pProgram) const;
 
@@ -42,6 +46,9 @@ public:
     // The scanner could not go on (the last Compile returned null): the
     // message goes to standard error and the run ends with status 2.
     bool HadScannerFatalError() const { return m_bScannerFatalError; }
+    // The compile ran out of memory (the last Compile returned null after
+    // saying so): nothing of the run may be written.
+    bool HadOutOfMemory() const { return m_bOutOfMemory; }
     const std::string& GetFatalErrorMessage() const { return m_sFatalErrorMessage; }
 
     // The output name rule: the last three characters of the source name as
@@ -51,6 +58,7 @@ public:
 private:
     int m_iNumberOfFunctionsInSymbolTable = 0;
     bool m_bScannerFatalError = false;
+    bool m_bOutOfMemory = false;
     std::string m_sFatalErrorMessage;
 };
 

@@ -2,6 +2,7 @@
 
 #include "kelcataloguerow.h"
 #include "kelcheck.h"
+#include "keloutputset.h"
 #include "kelprinttext.h"
 #include "kelsafeoutputfile.h"
 
@@ -161,31 +162,32 @@ void KelManualCreator::WriteManual(KelSafeOutputFile& Manual) const
     Manual.WriteText(s_szManualFooter);
 }
 
-void KelManualCreator::WriteOutManual()
+void KelManualCreator::WriteOutManual(KelOutputSet& Outputs)
 {
     if (m_iNumEntries == 0)
         return;
 
-    KelSafeOutputFile Contents;
-    if (!Contents.Open(s_szContentsFilename))
+    KelSafeOutputFile& Contents = Outputs.Open(s_szContentsFilename);
+    if (!Contents.IsOpen())
     {
         ReportUnwritableFile(s_szContentsFilename);
         return;
     }
     WriteContents(Contents);
-    if (!Contents.Commit())
-    {
-        ReportUnwritableFile(s_szContentsFilename);
-        return;
-    }
 
-    KelSafeOutputFile Manual;
-    if (!Manual.Open(s_szManualFilename))
+    KelSafeOutputFile& Manual = Outputs.Open(s_szManualFilename);
+    if (!Manual.IsOpen())
     {
         ReportUnwritableFile(s_szManualFilename);
         return;
     }
     WriteManual(Manual);
-    if (!Manual.Commit())
-        ReportUnwritableFile(s_szManualFilename);
+}
+
+void KelManualCreator::WriteOutManual()
+{
+    KelOutputSet Outputs;
+    WriteOutManual(Outputs);
+    if (!Outputs.CommitAll() && Outputs.FailedAfterOpening())
+        ReportUnwritableFile(Outputs.GetFailedFile()->GetFilename().c_str());
 }

@@ -3,6 +3,8 @@
 
 #include "kelmanualentry.h"
 
+class KelOutputSet;
+
 #include <vector>
 
 // Collects the documentation of the built-in functions from the catalogue's
@@ -32,6 +34,9 @@ public:
     // Writes both files, each completely or not at all. Without entries no
     // file is created or changed. A file that cannot be written is reported
     // with one line; when Contents.htm fails, Manual.htm is left alone.
+    // With a set: both files are staged in it, to be replaced with the other
+    // outputs of the run (a file that cannot be opened is reported at once).
+    void WriteOutManual(KelOutputSet& Outputs);
     void WriteOutManual();
 
     // The whole text of "Contents.htm" and of "Manual.htm", written into an

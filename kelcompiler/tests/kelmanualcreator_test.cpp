@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,7 +155,10 @@ protected:
     {
         m_OldFolder = fs::current_path();
 #if defined(_WIN32)
-        m_Folder = fs::temp_directory_path() / ("kelmanual" + std::to_string(std::rand()));
+        // Tests run in parallel processes: a name std::rand() gave would be
+        // the same in each of them.
+        std::random_device Random;
+        m_Folder = fs::temp_directory_path() / ("kelmanual" + std::to_string(Random()) + std::to_string(Random()));
         ASSERT_TRUE(fs::create_directory(m_Folder));
 #else
         std::string sTemplate = (fs::temp_directory_path() / "kelmanualXXXXXX").string();
@@ -521,7 +525,9 @@ TEST_F(KelManualCreatorTest, ContentsNotWritableLeavesManualAlone)
     EXPECT_EQ(ListFolder(), (std::vector<std::string>{"Contents.htm", "Manual.htm"}));
 }
 
-TEST_F(KelManualCreatorTest, ManualNotWritableKeepsContents)
+// The two files are replaced together or not at all: a Manual.htm that
+// cannot be written keeps Contents.htm from being written too.
+TEST_F(KelManualCreatorTest, ManualNotWritableWritesNeither)
 {
     fs::create_directory("Manual.htm");
 
@@ -530,9 +536,9 @@ TEST_F(KelManualCreatorTest, ManualNotWritableKeepsContents)
     pCreator->WriteOutManual();
 
     EXPECT_EQ(m_sPrinted, s_sManualFailure);
-    EXPECT_EQ(ReadFile("Contents.htm"), SmallCatalogueContents());
+    EXPECT_FALSE(ReadFile("Contents.htm").has_value());
     EXPECT_TRUE(fs::is_directory("Manual.htm"));
     EXPECT_TRUE(fs::is_empty("Manual.htm"));
-    EXPECT_EQ(ListFolder(), (std::vector<std::string>{"Contents.htm", "Manual.htm"}));
+    EXPECT_EQ(ListFolder(), (std::vector<std::string>{"Manual.htm"}));
 }
 }

@@ -92,6 +92,23 @@ const ArchiveCase g_aArchiveCases[] = {
     {"AllEmptyCrLfLines", {}, "\r\n\r\n", "\0\0\0\0"s},
     // count 1 -> 01 00 00 00; size 0 -> 00 00 00 00; no data.
     {"ZeroSizeFile", {{"empty.bin", ""}}, "empty.bin\n", "\x01\0\0\0"s "\0\0\0\0"s},
+#if defined(_WIN32)
+    // Windows drops blanks and dots at the end of a name when it opens a
+    // file, so no file name ends in them there: "trail.bin  " and
+    // "trail.bin." name the file "trail.bin". Inner spaces stay.
+    // count 3 -> 03 00 00 00; "my script.bin" "x" -> 01 00 00 00 'x';
+    // "trail.bin" "yy" twice -> 02 00 00 00 'y' 'y'.
+    {"TrailingBlanksAndDotsAreDropped",
+     {{"my script.bin", "x"}, {"my", "WRONG"}, {"trail.bin", "yy"}},
+     "my script.bin\ntrail.bin  \r\ntrail.bin.\n",
+     "\x03\0\0\0"s
+     "\x01\0\0\0"
+     "x"
+     "\x02\0\0\0"
+     "yy"
+     "\x02\0\0\0"
+     "yy"s},
+#else
     // The decoys "my" and "trail.bin" must not be taken for the spaced names.
     // count 2 -> 02 00 00 00; "my script.bin" "x" -> 01 00 00 00 'x';
     // "trail.bin  " "yy" -> 02 00 00 00 'y' 'y'.
@@ -110,6 +127,7 @@ const ArchiveCase g_aArchiveCases[] = {
      "\x01\0\0\0"s
      "\x02\0\0\0"
      "yy"s},
+#endif
     // A leading space is part of the name too: " lead.bin" "L" -> 01 00 00 00 01 00 00 00 'L'.
     {"NameKeepsLeadingSpace", {{" lead.bin", "L"}, {"lead.bin", "WRONG"}}, " lead.bin\n",
      "\x01\0\0\0"s
@@ -128,12 +146,20 @@ const ArchiveCase g_aArchiveCases[] = {
      "\x01\0\0\0"s
      "\x04\0\0\0"
      "long"s},
+#if !defined(_WIN32)
     // A carriage return that is not followed by a line feed belongs to the
-    // name: "odd\rname" "r" -> 01 00 00 00; 01 00 00 00 'r'.
+    // name: "odd\rname" "r" -> 01 00 00 00; 01 00 00 00 'r'. (No Windows file
+    // name holds a control character; see the failures.)
     {"LoneCarriageReturnStaysInName", {{"odd\rname", "r"}, {"oddname", "WRONG"}}, "odd\rname\n",
      "\x01\0\0\0"s
      "\x01\0\0\0"
      "r"s},
+#endif
+    // A UTF-8 byte order mark (EF BB BF) at the start of the list is no part
+    // of the first name; a list of nothing else is empty.
+    {"ByteOrderMarkBeforeFirstName", g_ThreeFiles, "\xEF\xBB\xBFtwo.txt\r\n\r\none.txt\r\nthree.txt", g_sThreeArchive},
+    {"ByteOrderMarkOnly", {}, "\xEF\xBB\xBF", "\0\0\0\0"s},
+    {"ByteOrderMarkAndEmptyLine", {}, "\xEF\xBB\xBF\r\n", "\0\0\0\0"s},
     // A file named twice is packed twice: count 2, then 01 00 00 00 'Z' twice.
     {"RepeatedNamePackedTwice", g_ThreeFiles, "three.txt\nthree.txt\n",
      "\x02\0\0\0"s
@@ -234,12 +260,24 @@ struct FailureCase
 const FailureCase g_aFailureCases[] = {
     {"MissingListedFile", g_ThreeFiles, "one.txt\nmissing.txt\ntwo.txt\n",
      "ERROR : Could not open script file missing.txt\n"},
+#if defined(_WIN32)
+    // A lone carriage return stays in the name, and no Windows file name
+    // holds one.
+    {"LoneCarriageReturnStaysInName", {{"oddname", "WRONG"}}, "odd\rname\n",
+     "ERROR : Could not open script file odd\rname\n"},
+#else
     // The name is the whole line: "one.txt " does not exist although "one.txt" does.
     {"TrailingSpaceNamesAnotherFile", g_ThreeFiles, "one.txt \n", "ERROR : Could not open script file one.txt \n"},
+#endif
     {"ListedFolder", {{"sub/inner.txt", "i"}}, "sub\n", "ERROR : Could not open script file sub\n"},
     {"NameWithZeroByte", g_ThreeFiles, "one.txt\0two.txt\n"s, "ERROR : Could not open script file one.txt\0two.txt\n"s},
     {"MissingFileOnLastLineWithoutLineEnd", g_ThreeFiles, "one.txt\r\nnone.txt",
      "ERROR : Could not open script file none.txt\n"},
+    // Only the list's very first bytes can be a byte order mark.
+    {"ByteOrderMarkOnSecondLineIsPartOfName", g_ThreeFiles, "one.txt\n\xEF\xBB\xBFtwo.txt\n",
+     "ERROR : Could not open script file \xEF\xBB\xBFtwo.txt\n"},
+    {"TwoByteOrderMarks", g_ThreeFiles, "\xEF\xBB\xBF\xEF\xBB\xBFone.txt\n",
+     "ERROR : Could not open script file \xEF\xBB\xBFone.txt\n"},
 };
 
 void PrintTo(const FailureCase& Case, std::ostream* pStream)
@@ -301,23 +339,17 @@ TEST_F(KelBatcherTest, OutputFileErrors)
     KelBatcher Batcher;
 
     // The temporary archive cannot be created in a folder that does not exist,
-    // nor for an empty name.
-    for (const char* pArchive : {"nofolder/out.arc", ""})
+    // nor for an empty name; a folder of the archive's name cannot be
+    // replaced, which is known before anything is packed.
+    for (const char* pArchive : {"nofolder/out.arc", "", "outdir", "outdir/"})
     {
         std::ostringstream Messages;
         EXPECT_FALSE(Batcher.BuildArchive("list.txt", pArchive, Messages)) << pArchive;
         EXPECT_EQ(Messages.str(), "ERROR : Could not open output file\n") << pArchive;
         EXPECT_EQ(FolderEntries(), Before) << pArchive;
     }
-
-    // A folder of the archive's name cannot be replaced: the complete
-    // temporary archive cannot be moved into place and is removed.
-    std::ostringstream Messages;
-    EXPECT_FALSE(Batcher.BuildArchive("list.txt", "outdir", Messages));
-    EXPECT_EQ(Messages.str(), "ERROR : Could not write output file\n");
     EXPECT_TRUE(fs::is_directory("outdir"));
     EXPECT_TRUE(fs::is_empty("outdir"));
-    EXPECT_EQ(FolderEntries(), Before);
 }
 
 // A file of 4 GiB does not fit the 32-bit size field (its low 32 bits are 0).
@@ -384,6 +416,27 @@ std::string Quote(const std::string& sText)
 #endif
 }
 
+// A program's printed text with "\n" line ends. Windows programs end their
+// lines with CR LF; a line feed without its carriage return there is shown
+// as "<LF>", so that it fails any comparison.
+std::string FromConsoleText(const std::string& sText)
+{
+#if defined(_WIN32)
+    std::string sLines;
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        if (sText[i] == '\r' && i + 1 < sText.size() && sText[i + 1] == '\n')
+            continue;
+        if (sText[i] == '\n' && (i == 0 || sText[i - 1] != '\r'))
+            sLines += "<LF>";
+        sLines += sText[i];
+    }
+    return sLines;
+#else
+    return sText;
+#endif
+}
+
 // Runs the shell command sPrefix followed by the program with sArguments in
 // folder Dir, capturing standard output.
 ProgramRun RunProgram(const fs::path& Dir, const std::string& sArguments, const std::string& sPrefix = "")
@@ -402,6 +455,7 @@ ProgramRun RunProgram(const fs::path& Dir, const std::string& sArguments, const 
     size_t uiRead;
     while ((uiRead = std::fread(acBuffer, 1, sizeof(acBuffer), pPipe)) > 0)
         Run.sOutput.append(acBuffer, uiRead);
+    Run.sOutput = FromConsoleText(Run.sOutput);
 #if defined(_WIN32)
     Run.iExitStatus = _pclose(pPipe);
 #else

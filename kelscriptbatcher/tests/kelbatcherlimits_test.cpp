@@ -43,12 +43,19 @@ std::string NameOfLength(size_t uiLength)
 }
 
 // Lines of 509 characters are the longest a 511-byte line buffer would take;
-// every longer line is a name all the same, packed in list order.
+// every longer line is a name all the same, packed in list order. (Windows
+// takes no path of 4000 characters: its longest, 32767, is for absolute
+// names marked "\\?\", and Wine passes its paths to a host taking 4096.)
 TEST_F(KelBatcherLimitsTest, LinesAtAndBeyond509Characters)
 {
+#if defined(_WIN32)
+    const size_t auiLengths[] = {508, 509, 510, 511, 1000};
+#else
+    const size_t auiLengths[] = {508, 509, 510, 511, 4000};
+#endif
     std::string sList;
     std::string sExpected = UInt32(5);
-    for (size_t uiLength : {508u, 509u, 510u, 511u, 4000u})
+    for (size_t uiLength : auiLengths)
     {
         const std::string sName = NameOfLength(uiLength);
         ASSERT_EQ(sName.size(), uiLength);

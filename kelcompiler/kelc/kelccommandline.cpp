@@ -1,0 +1,296 @@
+#include "kelccommandline.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace
+{
+enum class KelcOption
+{
+    OUTPUT,
+    OUT_DIR,
+    NO_MAP,
+    NAME,
+    CHECK,
+    MANUAL,
+    FUNCTION_TABLE,
+    DIAGNOSTICS_FORMAT,
+    HELP,
+    VERSION,
+};
+
+struct KelcLongOption
+{
+    const char* m_pName;
+    bool m_bTakesValue;
+    KelcOption m_eOption;
+};
+
+constexpr KelcLongOption s_aLongOptions[] = {
+    {"output", true, KelcOption::OUTPUT},
+    {"out-dir", true, KelcOption::OUT_DIR},
+    {"no-map", false, KelcOption::NO_MAP},
+    {"name", true, KelcOption::NAME},
+    {"check", false, KelcOption::CHECK},
+    {"manual", true, KelcOption::MANUAL},
+    {"function-table", true, KelcOption::FUNCTION_TABLE},
+    {"diagnostics-format", true, KelcOption::DIAGNOSTICS_FORMAT},
+    {"help", false, KelcOption::HELP},
+    {"version", false, KelcOption::VERSION},
+};
+
+struct KelcFormatName
+{
+    const char* m_pName;
+    KelcDiagnosticFormat m_eFormat;
+};
+
+constexpr KelcFormatName s_aFormats[] = {
+    {"text", KelcDiagnosticFormat::TEXT},
+    {"gnu", KelcDiagnosticFormat::GNU},
+    {"json", KelcDiagnosticFormat::JSON},
+    {"sarif", KelcDiagnosticFormat::SARIF},
+};
+
+// The long option a word names: an exact name, or the only one it begins.
+const KelcLongOption* FindLongOption(std::string_view Name, std::string& rsError)
+{
+    const KelcLongOption* pFound = nullptr;
+    std::string sCandidates;
+    int iMatches = 0;
+    for (const KelcLongOption& Option : s_aLongOptions)
+    {
+        const std::string_view OptionName(Option.m_pName);
+        if (OptionName == Name)
+            return &Option;
+        if (OptionName.substr(0, Name.size()) == Name)
+        {
+            pFound = &Option;
+            ++iMatches;
+            sCandidates += std::string(" '--") + Option.m_pName + "'";
+        }
+    }
+    if (iMatches == 1)
+        return pFound;
+    if (iMatches == 0)
+        rsError = "unrecognized option '--" + std::string(Name) + "'";
+    else
+        rsError = "option '--" + std::string(Name) + "' is ambiguous; possibilities:" + sCandidates;
+    return nullptr;
+}
+
+// Takes one option's value into the options.
+bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sShownName, KelcOptions& rOptions,
+           std::string& rsError)
+{
+    switch (eOption)
+    {
+    case KelcOption::OUTPUT:
+        rOptions.m_bHasOutput = true;
+        rOptions.m_sOutput = sValue;
+        break;
+    case KelcOption::OUT_DIR:
+        rOptions.m_bHasOutputFolder = true;
+        rOptions.m_sOutputFolder = sValue;
+        break;
+    case KelcOption::NO_MAP:
+        rOptions.m_bNoMap = true;
+        return true;
+    case KelcOption::NAME:
+        rOptions.m_bHasProgramName = true;
+        rOptions.m_sProgramName = sValue;
+        break;
+    case KelcOption::CHECK:
+        rOptions.m_bCheck = true;
+        return true;
+    case KelcOption::MANUAL:
+        rOptions.m_bHasManualFolder = true;
+        rOptions.m_sManualFolder = sValue;
+        break;
+    case KelcOption::FUNCTION_TABLE:
+        rOptions.m_bHasFunctionTable = true;
+        rOptions.m_sFunctionTable = sValue;
+        break;
+    case KelcOption::DIAGNOSTICS_FORMAT:
+    {
+        for (const KelcFormatName& Format : s_aFormats)
+            if (sValue == Format.m_pName)
+            {
+                rOptions.m_eFormat = Format.m_eFormat;
+                return true;
+            }
+        rsError = "invalid argument '" + sValue + "' for '" + sShownName +
+                  "' (valid arguments are 'text', 'gnu', 'json' and 'sarif')";
+        return false;
+    }
+    case KelcOption::HELP:
+        rOptions.m_bHelp = true;
+        return true;
+    case KelcOption::VERSION:
+        rOptions.m_bVersion = true;
+        return true;
+    }
+    // Every option that reaches here names a file, a folder or a program.
+    if (sValue.empty())
+    {
+        rsError = "option '" + sShownName + "' needs a value that is not empty";
+        return false;
+    }
+    return true;
+}
+
+// The checks that need the whole command line.
+bool CheckCombination(const KelcOptions& Options, std::string& rsError)
+{
+    const size_t uiScripts = Options.m_Scripts.size();
+    if (uiScripts == 0 && !Options.m_bHasManualFolder && !Options.m_bHasFunctionTable)
+    {
+        rsError = "no script given";
+        return false;
+    }
+    if (Options.m_bHasOutput && Options.m_bHasOutputFolder)
+    {
+        rsError = "'-o' and '--out-dir' cannot be used together";
+        return false;
+    }
+    if (Options.m_bHasOutput && uiScripts != 1)
+    {
+        rsError = "'-o' names the outputs of one script, but " + std::to_string(uiScripts) + " scripts are given";
+        return false;
+    }
+    if (Options.m_bHasProgramName && uiScripts != 1)
+    {
+        rsError = "'--name' names the program of one script, but " + std::to_string(uiScripts) + " scripts are given";
+        return false;
+    }
+    if (Options.m_bCheck && (Options.m_bHasManualFolder || Options.m_bHasFunctionTable))
+    {
+        rsError = "'--check' writes nothing: it cannot be used with '--manual' or '--function-table'";
+        return false;
+    }
+    return true;
+}
+}
+
+bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptions& rOptions, std::string& rsError)
+{
+    rOptions = KelcOptions();
+    rsError.clear();
+    bool bOptionsEnded = false;
+    for (size_t i = 0; i < Arguments.size(); ++i)
+    {
+        const std::string& sWord = Arguments[i];
+        if (bOptionsEnded || sWord.size() < 2 || sWord[0] != '-')
+        {
+            rOptions.m_Scripts.push_back(sWord);
+            continue;
+        }
+        if (sWord == "--")
+        {
+            bOptionsEnded = true;
+            continue;
+        }
+        if (sWord[1] == '-')
+        {
+            const size_t uiEquals = sWord.find('=');
+            const std::string_view Name =
+                std::string_view(sWord).substr(2, uiEquals == std::string::npos ? std::string::npos : uiEquals - 2);
+            const KelcLongOption* pOption = FindLongOption(Name, rsError);
+            if (!pOption)
+                return false;
+            const std::string sShownName = std::string("--") + pOption->m_pName;
+            std::string sValue;
+            if (uiEquals != std::string::npos)
+            {
+                if (!pOption->m_bTakesValue)
+                {
+                    rsError = "option '" + sShownName + "' doesn't allow an argument";
+                    return false;
+                }
+                sValue = sWord.substr(uiEquals + 1);
+            }
+            else if (pOption->m_bTakesValue)
+            {
+                if (i + 1 >= Arguments.size())
+                {
+                    rsError = "option '" + sShownName + "' requires an argument";
+                    return false;
+                }
+                sValue = Arguments[++i];
+            }
+            if (!Apply(pOption->m_eOption, sValue, sShownName, rOptions, rsError))
+                return false;
+            continue;
+        }
+        // A cluster of short options.
+        for (size_t k = 1; k < sWord.size(); ++k)
+        {
+            const char c = sWord[k];
+            if (c == 'h')
+            {
+                rOptions.m_bHelp = true;
+                continue;
+            }
+            if (c != 'o')
+            {
+                rsError = std::string("invalid option -- '") + c + "'";
+                return false;
+            }
+            std::string sValue;
+            if (k + 1 < sWord.size())
+                sValue = sWord.substr(k + 1);
+            else if (i + 1 < Arguments.size())
+                sValue = Arguments[++i];
+            else
+            {
+                rsError = "option requires an argument -- 'o'";
+                return false;
+            }
+            if (!Apply(KelcOption::OUTPUT, sValue, "-o", rOptions, rsError))
+                return false;
+            break;
+        }
+    }
+    if (rOptions.m_bHelp || rOptions.m_bVersion)
+        return true;
+    return CheckCombination(rOptions, rsError);
+}
+
+const char* KelcCommandLine::GetHelpText()
+{
+    return "Usage: kelc [OPTION]... SCRIPT...\n"
+           "       kelc --manual=DIR | --function-table=FILE\n"
+           "Compiles Kel scripts into program images and maps, with the same compile\n"
+           "as KelCompiler, for build systems and people.\n"
+           "\n"
+           "By default each script's image and map are written beside it, named by\n"
+           "replacing the last three characters of its name: guard.kel gives guard.bin\n"
+           "and guard.map. The program name stored in the image is the script's file\n"
+           "name without its folders. A script with errors writes nothing and removes\n"
+           "its older image and map. Every file is written completely or not at all.\n"
+           "\n"
+           "Outputs:\n"
+           "  -o, --output=FILE        the image of the one SCRIPT; its map goes beside it,\n"
+           "                           the last three characters of FILE replaced by \"map\"\n"
+           "      --out-dir=DIR        write every image and map into DIR\n"
+           "      --no-map             write no map\n"
+           "      --name=NAME          the program name stored in the image of the one SCRIPT\n"
+           "      --check              compile and report only: write and remove nothing\n"
+           "      --manual=DIR         write the HTML manual of the built-in functions\n"
+           "                           (index.htm, Information.htm, Contents.htm, Manual.htm,\n"
+           "                           reference.html) into DIR\n"
+           "      --function-table=FILE  write the function table (FunctionTable.bin) to FILE\n"
+           "\n"
+           "Diagnostics (on standard error):\n"
+           "      --diagnostics-format=FORMAT\n"
+           "                           text   script.kel(12,5) : error C0007: message (default)\n"
+           "                           gnu    script.kel:12:5: error: message [C0007]\n"
+           "                           json   one JSON object per diagnostic and line\n"
+           "                           sarif  one SARIF 2.1.0 log for the whole run\n"
+           "\n"
+           "  -h, --help               show this help and exit\n"
+           "      --version            show the version and exit\n"
+           "\n"
+           "Exit status: 0 every script compiled; 1 some script has errors; 2 a usage\n"
+           "error, or a file that could not be read or written.\n";
+}

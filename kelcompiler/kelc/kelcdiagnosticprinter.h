@@ -1,0 +1,39 @@
+#ifndef KELCDIAGNOSTICPRINTER_H
+#define KELCDIAGNOSTICPRINTER_H
+
+#include "kelcoptions.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+struct KelcLocatedDiagnostic;
+
+// Writes what a kelc run has to say in one of the diagnostic formats: the
+// diagnostics of the scripts, and the problems of the run itself (a file
+// that could not be read or written).
+class KelcDiagnosticPrinter
+{
+public:
+    explicit KelcDiagnosticPrinter(std::FILE* pStream) : m_pStream(pStream) {}
+    virtual ~KelcDiagnosticPrinter() = default;
+    KelcDiagnosticPrinter(const KelcDiagnosticPrinter&) = delete;
+    KelcDiagnosticPrinter& operator=(const KelcDiagnosticPrinter&) = delete;
+
+    // A diagnostic with its notes.
+    virtual void Report(const KelcLocatedDiagnostic& Diagnostic) = 0;
+    // A problem of the run; sFile is the file it concerns (may be empty),
+    // sMessage a whole sentence that names it.
+    virtual void ReportProblem(const std::string& sFile, const std::string& sMessage);
+    // The run is over and ends with iExitStatus.
+    virtual void Finish(int iExitStatus);
+
+    static std::unique_ptr<KelcDiagnosticPrinter> Create(KelcDiagnosticFormat eFormat, std::FILE* pStream);
+
+protected:
+    void Write(const std::string& sText) const;
+
+    std::FILE* m_pStream;
+};
+
+#endif

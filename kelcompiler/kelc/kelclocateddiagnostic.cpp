@@ -1,0 +1,46 @@
+#include "kelclocateddiagnostic.h"
+
+#include "keldiagnostic.h"
+#include "kellineindex.h"
+
+#include <cstdio>
+
+namespace
+{
+KelcPosition ToPosition(const KelSourceRange& Range, const KelLineIndex& Lines)
+{
+    KelcPosition Position;
+    Position.m_iLine = Lines.GetLine(Range.m_uiBegin) + 1;
+    Position.m_iColumn = Lines.GetCharacterColumn(Range.m_uiBegin) + 1;
+    Position.m_iEndLine = Lines.GetLine(Range.m_uiEnd) + 1;
+    Position.m_iEndColumn = Lines.GetCharacterColumn(Range.m_uiEnd) + 1;
+    return Position;
+}
+}
+
+std::string KelcLocatedDiagnostic::GetCodeText() const
+{
+    if (m_iCode <= 0)
+        return std::string();
+    char acCode[16];
+    std::snprintf(acCode, sizeof acCode, "C%04d", m_iCode);
+    return acCode;
+}
+
+KelcLocatedDiagnostic KelcLocatedDiagnostic::Locate(const std::string& sFile, const KelDiagnostic& Diagnostic,
+                                                    const KelLineIndex& Lines)
+{
+    KelcLocatedDiagnostic Located;
+    Located.m_sFile = sFile;
+    Located.m_iCode = Diagnostic.m_iCode;
+    Located.m_sMessage = Diagnostic.m_sMessage;
+    Located.m_Position = ToPosition(Diagnostic.m_Range, Lines);
+    for (const KelDiagnosticNote& Given : Diagnostic.m_Notes)
+    {
+        Note& Added = Located.m_Notes.emplace_back();
+        Added.m_sMessage = Given.m_sMessage;
+        Added.m_bHasPosition = Given.m_bHasRange;
+        Added.m_Position = Given.m_bHasRange ? ToPosition(Given.m_Range, Lines) : Located.m_Position;
+    }
+    return Located;
+}

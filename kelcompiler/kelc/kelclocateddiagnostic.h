@@ -1,0 +1,48 @@
+#ifndef KELCLOCATEDDIAGNOSTIC_H
+#define KELCLOCATEDDIAGNOSTIC_H
+
+#include <string>
+#include <vector>
+
+struct KelDiagnostic;
+class KelLineIndex;
+
+// Where in a script something stands, as people and editors count: lines
+// and columns from 1, columns in characters (a byte that starts no valid
+// UTF-8 sequence counts as one). The end is one past the last character.
+struct KelcPosition
+{
+    int m_iLine = 1;
+    int m_iColumn = 1;
+    int m_iEndLine = 1;
+    int m_iEndColumn = 1;
+};
+
+// A diagnostic of one script, ready to print in any format.
+struct KelcLocatedDiagnostic
+{
+    struct Note
+    {
+        std::string m_sMessage;
+        // A note without a place of its own stands at its diagnostic's.
+        bool m_bHasPosition = false;
+        KelcPosition m_Position;
+    };
+
+    // The script's name as it was given on the command line.
+    std::string m_sFile;
+    // 1 to 15; 0 for a message without a code.
+    int m_iCode = 0;
+    std::string m_sMessage;
+    KelcPosition m_Position;
+    std::vector<Note> m_Notes;
+
+    // "C0007"; empty for code 0.
+    std::string GetCodeText() const;
+
+    // Places a diagnostic of the compile in the source it came from.
+    static KelcLocatedDiagnostic Locate(const std::string& sFile, const KelDiagnostic& Diagnostic,
+                                        const KelLineIndex& Lines);
+};
+
+#endif

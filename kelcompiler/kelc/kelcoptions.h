@@ -1,0 +1,47 @@
+#ifndef KELCOPTIONS_H
+#define KELCOPTIONS_H
+
+#include <string>
+#include <vector>
+
+// How kelc writes its diagnostics on standard error.
+enum class KelcDiagnosticFormat
+{
+    TEXT, // script.kel(12,5) : error C0007: message
+    GNU,  // script.kel:12:5: error: message [C0007]
+    JSON, // one JSON object per diagnostic, one per line
+    SARIF // one SARIF 2.1.0 log for the whole run
+};
+
+// What one kelc command line asks for.
+struct KelcOptions
+{
+    // The scripts, in the order given.
+    std::vector<std::string> m_Scripts;
+
+    // -o FILE: the image of the one script (the map beside it).
+    bool m_bHasOutput = false;
+    std::string m_sOutput;
+    // --out-dir DIR: the folder for every image and map.
+    bool m_bHasOutputFolder = false;
+    std::string m_sOutputFolder;
+    bool m_bNoMap = false;
+    // --name NAME: the program name stored in the image.
+    bool m_bHasProgramName = false;
+    std::string m_sProgramName;
+    // --check: compile and report, write and remove nothing.
+    bool m_bCheck = false;
+
+    // --manual DIR and --function-table FILE.
+    bool m_bHasManualFolder = false;
+    std::string m_sManualFolder;
+    bool m_bHasFunctionTable = false;
+    std::string m_sFunctionTable;
+
+    KelcDiagnosticFormat m_eFormat = KelcDiagnosticFormat::TEXT;
+
+    bool m_bHelp = false;
+    bool m_bVersion = false;
+};
+
+#endif

@@ -1,0 +1,44 @@
+#include "kelcsourcefile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+bool KelcSourceFile::Read(const std::string& sPath, std::string& rsBytes, std::string& rsError)
+{
+    rsBytes.clear();
+    // A folder opens on some systems but is no script.
+    std::error_code Status;
+    if (std::filesystem::is_directory(sPath, Status))
+    {
+        rsError = std::strerror(EISDIR);
+        return false;
+    }
+    std::FILE* pFile = std::fopen(sPath.c_str(), "rb");
+    if (!pFile)
+    {
+        rsError = std::strerror(errno);
+        return false;
+    }
+    // Most scripts are read in one block; the size is only a hint.
+    std::error_code SizeError;
+    const auto uiSize = std::filesystem::file_size(sPath, SizeError);
+    if (!SizeError && uiSize > 0 && uiSize < (1u << 30))
+        rsBytes.reserve(static_cast<size_t>(uiSize));
+    char acBlock[64 * 1024];
+    size_t uiRead;
+    while ((uiRead = std::fread(acBlock, 1, sizeof acBlock, pFile)) > 0)
+        rsBytes.append(acBlock, uiRead);
+    const bool bFailed = std::ferror(pFile) != 0;
+    const int iError = errno;
+    std::fclose(pFile);
+    if (bFailed)
+    {
+        rsError = std::strerror(iError);
+        rsBytes.clear();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,119 @@
+#include "keloutputset.h"
+
+#include "keloutputsignalguard.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+// SIGINT, SIGTERM and SIGHUP wait while this lives.
+struct KelHeldSignals
+{
+    KelHeldSignals() { KelOutputSignalGuard::Hold(); }
+    ~KelHeldSignals() { KelOutputSignalGuard::Release(); }
+    KelHeldSignals(const KelHeldSignals&) = delete;
+    KelHeldSignals& operator=(const KelHeldSignals&) = delete;
+};
+} // namespace
+
+KelSafeOutputFile& KelOutputSet::Open(const std::string& sFilename)
+{
+    m_Files.push_back(std::make_unique<KelSafeOutputFile>());
+    m_Files.back()->Open(sFilename);
+    return *m_Files.back();
+}
+
+bool KelOutputSet::CommitAll()
+{
+    std::vector<KelSafeOutputFile*> apFiles;
+    std::vector<bool> abOpen;
+    apFiles.reserve(m_Files.size());
+    abOpen.reserve(m_Files.size());
+    for (const std::unique_ptr<KelSafeOutputFile>& pFile : m_Files)
+    {
+        apFiles.push_back(pFile.get());
+        abOpen.push_back(pFile->IsOpen());
+    }
+    KelSafeOutputFile* pFailed = nullptr;
+    const bool bCommitted = CommitFiles(apFiles.data(), apFiles.size(), &pFailed);
+    m_pFailed.reset();
+    m_bFailedAfterOpening = false;
+    for (size_t i = 0; i < apFiles.size(); ++i)
+    {
+        if (apFiles[i] == pFailed)
+            m_bFailedAfterOpening = abOpen[i];
+    }
+    for (std::unique_ptr<KelSafeOutputFile>& pFile : m_Files)
+    {
+        if (pFile.get() == pFailed)
+            m_pFailed = std::move(pFile);
+    }
+    m_Files.clear();
+    return bCommitted;
+}
+
+void KelOutputSet::DiscardAll()
+{
+    m_Files.clear();
+}
+
+bool KelOutputSet::IsSameFile(const std::string& sFirst, const std::string& sSecond)
+{
+    std::error_code Error;
+    return std::filesystem::equivalent(sFirst, sSecond, Error) && !Error;
+}
+
+bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount, KelSafeOutputFile** ppFailed)
+{
+    KelSafeOutputFile* pFailed = nullptr;
+    // Every output complete, before anything is touched.
+    for (size_t i = 0; i < uiCount && !pFailed; ++i)
+    {
+        if (!apFiles[i]->Finish())
+            pFailed = apFiles[i];
+    }
+    if (!pFailed)
+    {
+        KelHeldSignals Held;
+        // Devices and pipes first: a write into them may fail halfway, and
+        // then no file has been replaced yet.
+        for (size_t i = 0; i < uiCount && !pFailed; ++i)
+        {
+            if (apFiles[i]->m_eKind == KelSafeOutputFile::Kind::InPlace && !apFiles[i]->WriteInPlace())
+                pFailed = apFiles[i];
+        }
+        // Names for every file (a new output its own), each taken back if one
+        // cannot be had; then the moves, which need nothing more.
+        for (size_t i = 0; i < uiCount && !pFailed; ++i)
+        {
+            if (apFiles[i]->m_eKind != KelSafeOutputFile::Kind::InPlace && !apFiles[i]->PutInPlace())
+                pFailed = apFiles[i];
+        }
+        if (pFailed)
+        {
+            for (size_t i = 0; i < uiCount; ++i)
+                apFiles[i]->UndoPutInPlace();
+        }
+        for (size_t i = 0; i < uiCount && !pFailed; ++i)
+        {
+            if (apFiles[i]->m_eKind != KelSafeOutputFile::Kind::InPlace && !apFiles[i]->MoveOverOlder())
+                pFailed = apFiles[i];
+        }
+        for (size_t i = 0; i < uiCount; ++i)
+        {
+            if (pFailed)
+                apFiles[i]->Discard();
+            else
+                apFiles[i]->Close();
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < uiCount; ++i)
+            apFiles[i]->Discard();
+    }
+    if (ppFailed)
+        *ppFailed = pFailed;
+    return !pFailed;
+}

@@ -1,0 +1,287 @@
+// The output set as KelCompiler's driver uses it: several outputs staged,
+// then replaced together or not at all, also when the process is ended by
+// a signal while they are staged or being moved into place.
+
+#include "kelchildprocess.h"
+#include "keloutputset.h"
+#include "keloutputsignalguard.h"
+#include "keltestfolder.h"
+
+#include <gtest/gtest.h>
+
+#if defined(__linux__)
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The outputs of the cases: a.out and b.out, older files both, and c.out,
+// which each case turns into something else.
+class KelOutputSetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder.WriteFile("a.out", "older a");
+        m_Folder.WriteFile("b.out", "older b");
+    }
+
+    // Stages a.out, b.out and c.out (in this order) with the given bytes.
+    void Stage(KelOutputSet& Outputs, const std::string& sCBytes) const
+    {
+        Outputs.Open((m_Folder / "a.out").string()).WriteText("new a");
+        Outputs.Open((m_Folder / "b.out").string()).WriteText("new b");
+        KelSafeOutputFile& C = Outputs.Open((m_Folder / "c.out").string());
+        C.Write(sCBytes.data(), sCBytes.size());
+    }
+
+    KelTestFolder m_Folder;
+};
+
+TEST_F(KelOutputSetTest, AllReplacedTogether)
+{
+    m_Folder.WriteFile("c.out", "older c");
+    ASSERT_EQ(chmod((m_Folder / "c.out").c_str(), 0600), 0);
+    auto Expected = m_Folder.Describe();
+    KelOutputSet Outputs;
+    Stage(Outputs, "new c");
+    // Staged, nothing has changed yet.
+    EXPECT_EQ(m_Folder.Describe(), Expected);
+    EXPECT_TRUE(Outputs.CommitAll());
+    EXPECT_EQ(Outputs.GetFailedFile(), nullptr);
+    Expected["a.out"] = KelTestFolder::DescribeFile(KelTestFolder::NewFileFacts(), "new a");
+    Expected["b.out"] = KelTestFolder::DescribeFile(KelTestFolder::NewFileFacts(), "new b");
+    Expected["c.out"] = KelTestFolder::DescribeFile(KelTestFolder::NewFileFacts().replace(0, 4, "0600"), "new c");
+    EXPECT_EQ(m_Folder.Describe(), Expected);
+}
+
+// An older output that holds the new bytes already stays the file it is,
+// with the time of a new one (so that it is newer than its sources).
+TEST_F(KelOutputSetTest, OlderFileWithTheSameBytesStays)
+{
+    m_Folder.WriteFile("a.out", "new a");
+    ASSERT_EQ(chmod((m_Folder / "a.out").c_str(), 0600), 0);
+    const timespec aOld[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
+    ASSERT_EQ(utimensat(AT_FDCWD, (m_Folder / "a.out").c_str(), aOld, 0), 0);
+    struct stat Before;
+    ASSERT_EQ(stat((m_Folder / "a.out").c_str(), &Before), 0);
+
+    KelOutputSet Outputs;
+    Stage(Outputs, "new c");
+    ASSERT_TRUE(Outputs.CommitAll());
+    struct stat After;
+    ASSERT_EQ(stat((m_Folder / "a.out").c_str(), &After), 0);
+    EXPECT_EQ(After.st_ino, Before.st_ino);
+    EXPECT_GT(After.st_mtime, Before.st_mtime);
+    EXPECT_EQ(After.st_mode & 07777, 0600u);
+    EXPECT_EQ(m_Folder.ReadFile("a.out"), "new a");
+    EXPECT_EQ(m_Folder.ReadFile("b.out"), "new b");
+    EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
+}
+
+// One output that cannot be written keeps all of them from being replaced,
+// however late it fails: when it is opened, when its bytes are flushed, or
+// when it is written into its device.
+TEST_F(KelOutputSetTest, NoneReplacedWhenOneFails)
+{
+    struct Case
+    {
+        const char* pCase;
+        std::string sCBytes;
+    };
+    std::vector<Case> Cases = {{"NameOfAFolder", "new c"}};
+    fs::create_directory(m_Folder / "c.out");
+    const std::string sDevice = m_Folder.MakeDevice("full", 1, 7); // every write: no space left
+    const std::string sDisk = m_Folder.MountTmpfs("disk", "64k");
+    for (const Case& One : Cases)
+    {
+        const auto Before = m_Folder.Describe();
+        KelOutputSet Outputs;
+        Stage(Outputs, One.sCBytes);
+        EXPECT_FALSE(Outputs.CommitAll()) << One.pCase;
+        ASSERT_NE(Outputs.GetFailedFile(), nullptr) << One.pCase;
+        EXPECT_EQ(Outputs.GetFailedFile()->GetFilename(), (m_Folder / "c.out").string()) << One.pCase;
+        EXPECT_EQ(m_Folder.Describe(), Before) << One.pCase;
+    }
+
+    // The device that is full.
+    if (sDevice.empty())
+    {
+        fs::remove(m_Folder / "c.out");
+        fs::rename(m_Folder / "full", m_Folder / "c.out");
+        const auto Before = m_Folder.Describe();
+        KelOutputSet Outputs;
+        Stage(Outputs, "new c");
+        EXPECT_FALSE(Outputs.CommitAll());
+        ASSERT_NE(Outputs.GetFailedFile(), nullptr);
+        EXPECT_EQ(Outputs.GetFailedFile()->GetFilename(), (m_Folder / "c.out").string());
+        EXPECT_EQ(m_Folder.Describe(), Before);
+    }
+
+    // A disk of 64 KiB and an output of 100 KiB beside a small one: which of
+    // the two finds the disk full depends on the order of the writes.
+    if (sDisk.empty())
+    {
+        m_Folder.WriteFile("disk/new.out", "older new");
+        const auto Before = m_Folder.Describe();
+        KelOutputSet Outputs;
+        Outputs.Open((m_Folder / "a.out").string()).WriteText("new a");
+        Outputs.Open((m_Folder / "disk/new.out").string()).WriteText("new");
+        const std::string sLarge(100 * 1024, 'x');
+        Outputs.Open((m_Folder / "disk/large.out").string()).Write(sLarge.data(), sLarge.size());
+        EXPECT_FALSE(Outputs.CommitAll());
+        ASSERT_NE(Outputs.GetFailedFile(), nullptr);
+        EXPECT_EQ(Outputs.GetFailedFile()->GetFilename().find((m_Folder / "disk/").string()), 0u);
+        EXPECT_EQ(m_Folder.Describe(), Before);
+    }
+    if (!sDevice.empty() || !sDisk.empty())
+        GTEST_SKIP() << sDevice << (sDevice.empty() ? "" : "; ") << sDisk;
+}
+
+// A set that is given up, or destroyed, leaves the older files alone.
+TEST_F(KelOutputSetTest, DiscardedSetChangesNothing)
+{
+    const auto Before = m_Folder.Describe();
+    {
+        KelOutputSet Outputs;
+        Stage(Outputs, "new c");
+        Outputs.DiscardAll();
+        EXPECT_EQ(Outputs.GetCount(), 0u);
+        EXPECT_TRUE(Outputs.CommitAll()); // nothing to commit
+    }
+    {
+        KelOutputSet Outputs;
+        Stage(Outputs, "new c");
+    }
+    EXPECT_EQ(m_Folder.Describe(), Before);
+}
+
+TEST_F(KelOutputSetTest, SameFileByAnyName)
+{
+    fs::create_directory(m_Folder / "sub");
+    fs::create_hard_link(m_Folder / "a.out", m_Folder / "hard.out");
+    fs::create_symlink("a.out", m_Folder / "soft.out");
+    const std::string sA = (m_Folder / "a.out").string();
+    for (const char* pSame : {"a.out", "sub/../a.out", "hard.out", "soft.out"})
+        EXPECT_TRUE(KelOutputSet::IsSameFile(sA, (m_Folder / pSame).string())) << pSame;
+    for (const char* pOther : {"b.out", "missing.out", "sub"})
+        EXPECT_FALSE(KelOutputSet::IsSameFile(sA, (m_Folder / pOther).string())) << pOther;
+    EXPECT_FALSE(KelOutputSet::IsSameFile((m_Folder / "x").string(), (m_Folder / "x").string()));
+}
+
+// ---------------------------------------------------------------------------
+// Signals, in a copy of this process that stages the outputs and waits.
+
+struct SignalCase
+{
+    const char* pCase;
+    int iSignal;
+    bool bNamedTemporary;
+};
+
+const SignalCase g_aSignalCases[] = {
+    {"Interrupt", SIGINT, false},        {"Terminate", SIGTERM, false},
+    {"HangUp", SIGHUP, false},           {"Kill", SIGKILL, false},
+    {"InterruptNamed", SIGINT, true},    {"TerminateNamed", SIGTERM, true},
+    {"HangUpNamed", SIGHUP, true},
+};
+
+// Test names carry the case; print it instead of the raw bytes.
+void PrintTo(const SignalCase& Case, std::ostream* pStream)
+{
+    *pStream << Case.pCase;
+}
+
+class KelOutputSetSignalTest : public KelOutputSetTest, public ::testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(KelOutputSetSignalTest, StagedOutputsLeaveNothing)
+{
+    const SignalCase& Case = GetParam();
+    if (Case.bNamedTemporary && !KelChildProcess::CanForbidUnnamedFiles())
+        GTEST_SKIP() << "unnamed files cannot be forbidden on this processor";
+    KelChildConditions Conditions;
+    Conditions.WorkingFolder = m_Folder.GetPath();
+    Conditions.bNoUnnamedFiles = Case.bNamedTemporary;
+    const auto Before = m_Folder.Describe();
+    KelChildProcess Child;
+    ASSERT_TRUE(Child.Start(
+        [this]
+        {
+            KelOutputSignalGuard::Install();
+            KelOutputSet Outputs;
+            Stage(Outputs, "new c");
+            for (;;)
+                pause();
+            return 0;
+        },
+        Conditions));
+    ASSERT_TRUE(Child.WaitForTemporaryFile(m_Folder.GetPath()));
+    Child.Signal(Case.iSignal);
+    Child.Wait();
+    EXPECT_EQ(Child.GetSignal(), Case.iSignal) << DescribeEnd(Child);
+    EXPECT_EQ(m_Folder.Describe(), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KelOutputSetSignalTest, ::testing::ValuesIn(g_aSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& Info) { return Info.param.pCase; });
+
+// A signal that comes while the outputs are being moved into place waits
+// until all of them are: the run ends by it with every output replaced.
+TEST_F(KelOutputSetTest, SignalDuringCommitWaitsForItsEnd)
+{
+    for (const bool bNamedTemporary : {false, true})
+    {
+        if (bNamedTemporary && !KelChildProcess::CanForbidUnnamedFiles())
+            continue;
+        m_Folder.WriteFile("c.out", "older c");
+        KelChildConditions Conditions;
+        Conditions.WorkingFolder = m_Folder.GetPath();
+        Conditions.bNoUnnamedFiles = bNamedTemporary;
+        const KelChildProcess Child = [&]
+        {
+            KelChildProcess Run;
+            Run.Start(
+                [this]
+                {
+                    KelOutputSignalGuard::Install();
+                    KelOutputSet Outputs;
+                    Stage(Outputs, "new c");
+                    // The signal comes in while the commit is held.
+                    KelOutputSignalGuard::Hold();
+                    kill(getpid(), SIGTERM);
+                    const bool bCommitted = Outputs.CommitAll();
+                    std::printf("%s\n", bCommitted ? "committed" : "failed");
+                    std::fflush(stdout);
+                    KelOutputSignalGuard::Release();
+                    return 0; // not reached: SIGTERM ends the process
+                },
+                Conditions);
+            Run.Wait();
+            return Run;
+        }();
+        EXPECT_EQ(Child.GetSignal(), SIGTERM) << DescribeEnd(Child);
+        EXPECT_EQ(Child.GetOutput(), "committed\n");
+        const auto After = m_Folder.Describe();
+        const std::string sFacts = KelTestFolder::NewFileFacts();
+        EXPECT_EQ(After.at("a.out"), KelTestFolder::DescribeFile(sFacts, "new a"));
+        EXPECT_EQ(After.at("b.out"), KelTestFolder::DescribeFile(sFacts, "new b"));
+        EXPECT_EQ(After.at("c.out"), KelTestFolder::DescribeFile(sFacts, "new c"));
+        EXPECT_EQ(After.size(), 3u) << "a temporary file is left";
+        m_Folder.WriteFile("a.out", "older a");
+        m_Folder.WriteFile("b.out", "older b");
+    }
+}
+
+} // namespace
+
+#endif
