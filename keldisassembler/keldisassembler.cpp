@@ -4,6 +4,7 @@
 #include "kelcataloguerow.h"
 #include "kelcharacterrecord.h"
 #include "kelcheck.h"
+#include "kelimagefault.h"
 #include "kelinstructionset.h"
 #include "kelprogram.h"
 #include "kelvmatom.h"
@@ -20,11 +21,9 @@
 namespace
 {
 constexpr uint32_t s_uiImageHeaderSize = KelProgram::m_ciHeaderSize; // 276
-constexpr uint32_t s_uiNameSize = KelProgram::m_ciNameSize;          // 256
 constexpr uint32_t s_uiAtomSize = KelVMAtom::m_ciStoredSize;         // 5
 constexpr uint32_t s_uiFunctionTableHeaderSize = 24;
 constexpr uint32_t s_uiMapRecordSize = 4;
-constexpr uint64_t s_uiMaxImageSize = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 
 constexpr size_t s_uiNumberColumn = 6;      // addresses, lines and atom indices
 constexpr size_t s_uiTypeColumn = 10;       // "QUATERNION"
@@ -269,134 +268,23 @@ bool KelDisassembler::Disassemble()
     return true;
 }
 
-// Walks the image the way the writer lays it out, so that the first place
-// where it stops making sense can be named; then loads it with the runtime's
-// own loader, which must agree.
+// The image loader checks the image, the one place where images are
+// checked; its first fault names the place where the image stops making
+// sense.
 bool KelDisassembler::CheckImageLayout()
 {
     const std::vector<uint8_t>& Bytes = m_Image.m_Bytes;
-    const uint8_t* pucImage = Bytes.data();
-    const uint64_t uiFileSize = Bytes.size();
-
-    if (uiFileSize < s_uiImageHeaderSize)
-    {
-        return Fail(m_Image, At(uiFileSize), "the file ends inside the 276-byte header");
-    }
-    if (!std::memchr(pucImage, 0, s_uiNameSize))
-    {
-        return Fail(m_Image, At(0), "the name has no terminating zero within its 256 bytes");
-    }
-    m_iCodeSize = KelByteOrder::FetchInt32(pucImage + 256);
-    const uint32_t uiCodeOffset = KelByteOrder::FetchUInt32(pucImage + 260);
-    m_iAtomCount = KelByteOrder::FetchInt32(pucImage + 264);
-    m_iNumberOfFunctions = KelByteOrder::FetchInt32(pucImage + 268);
-    const uint32_t uiAtomTableOffset = KelByteOrder::FetchUInt32(pucImage + 272);
-    if (m_iCodeSize < 0)
-    {
-        return Fail(m_Image, At(256), "code size " + Number(m_iCodeSize) + " is negative");
-    }
-    if (uiCodeOffset != s_uiImageHeaderSize)
-    {
-        return Fail(m_Image, At(260), "code offset " + Number(uiCodeOffset) + ", but the code always starts at 276");
-    }
-    if (m_iAtomCount < 0)
-    {
-        return Fail(m_Image, At(264), "atom count " + Number(m_iAtomCount) + " is negative");
-    }
-    if (m_iNumberOfFunctions < 0)
-    {
-        return Fail(m_Image, At(268), "function count " + Number(m_iNumberOfFunctions) + " is negative");
-    }
-    const uint64_t uiCodeEnd = s_uiImageHeaderSize + static_cast<uint64_t>(m_iCodeSize);
-    if (uiAtomTableOffset != uiCodeEnd)
-    {
-        return Fail(m_Image, At(272),
-                    "atom table offset " + Number(uiAtomTableOffset) + ", but the code of " +
-                        Counted(m_iCodeSize, "byte") + " puts it at " + Number(static_cast<int64_t>(uiCodeEnd)));
-    }
-    if (uiCodeEnd > uiFileSize)
-    {
-        return Fail(m_Image, At(uiFileSize),
-                    "the file ends inside the code (" + Counted(m_iCodeSize, "byte") + " from offset 276)");
-    }
-    const uint64_t uiTableEnd = uiCodeEnd + static_cast<uint64_t>(m_iAtomCount) * s_uiAtomSize;
-    if (uiTableEnd > uiFileSize)
-    {
-        return Fail(m_Image, At(uiFileSize),
-                    "the file ends inside the atom table (" + Counted(m_iAtomCount, "atom") + " of 5 bytes from offset " +
-                        Number(static_cast<int64_t>(uiCodeEnd)) + ")");
-    }
-
-    // The extra data of the pointer atoms follows the atom table back to
-    // back, in atom order.
-    uint64_t uiRunning = uiTableEnd;
-    for (int32_t i = 0; i < m_iAtomCount; ++i)
-    {
-        const uint64_t uiAtomOffset = uiCodeEnd + static_cast<uint64_t>(i) * s_uiAtomSize;
-        const uint8_t ucType = pucImage[uiAtomOffset];
-        if (!KelVMAtom::IsPointerType(ucType))
-        {
-            continue;
-        }
-        const std::string sAtom = "atom " + Number(static_cast<int64_t>(m_iNumberOfFunctions) + i);
-        const uint32_t uiDataOffset = KelByteOrder::FetchUInt32(pucImage + uiAtomOffset + 1);
-        if (uiDataOffset != uiRunning)
-        {
-            return Fail(m_Image, At(uiAtomOffset, sAtom),
-                        AtomTypeName(ucType) + " data at offset " + Number(uiDataOffset) +
-                            ", but the extra data continues at " + Number(static_cast<int64_t>(uiRunning)));
-        }
-        // uiRunning never passes the end of the file: every block below is
-        // checked to fit.
-        const uint64_t uiAvailable = uiFileSize - uiRunning;
-        uint64_t uiBlockSize = 0;
-        std::string sBlock;
-        switch (ucType)
-        {
-        case ATOM_TYPE_STRING:
-        {
-            const void* pZero = std::memchr(pucImage + uiRunning, 0, uiAvailable);
-            if (!pZero)
-            {
-                return Fail(m_Image, At(uiRunning, sAtom),
-                            "the STRING text has no terminating zero before the end of the file");
-            }
-            uiBlockSize = static_cast<uint64_t>(static_cast<const uint8_t*>(pZero) - (pucImage + uiRunning)) + 1;
-            break;
-        }
-        case ATOM_TYPE_CHARACTER:
-            uiBlockSize = KelCharacterRecord::m_ciStoredSize;
-            sBlock = "24-byte CHARACTER record";
-            break;
-        case ATOM_TYPE_POINT:
-            uiBlockSize = KelVMAtom::m_ciPointBlockSize;
-            sBlock = "12-byte POINT block";
-            break;
-        default:
-            uiBlockSize = KelVMAtom::m_ciQuaternionBlockSize;
-            sBlock = "16-byte QUATERNION block";
-            break;
-        }
-        if (uiBlockSize > uiAvailable)
-        {
-            return Fail(m_Image, At(uiRunning, sAtom), "the file ends inside the " + sBlock);
-        }
-        uiRunning += uiBlockSize;
-    }
-    m_uiStatedSize = uiRunning;
-    if (m_uiStatedSize > s_uiMaxImageSize)
-    {
-        return Fail(m_Image, At(0), "the image is 2 GiB or more, more than its offsets can address");
-    }
-
     auto pProgram = std::make_unique<KelProgram>();
     int32_t iTotalSize = 0;
-    if (!pProgram->LoadFixupable(pucImage, Bytes.size(), &iTotalSize) ||
-        static_cast<uint64_t>(iTotalSize) != m_uiStatedSize || pProgram->m_iCodeSegmentSize != m_iCodeSize ||
-        pProgram->m_DataTable.m_iDataSize != m_iAtomCount)
+    KelImageFault Fault;
+    if (!pProgram->LoadFixupable(Bytes.data(), Bytes.size(), &iTotalSize, &Fault))
     {
-        return Fail(m_Image, "", "the image loader refuses the image");
+        return Fail(m_Image, At(Fault.m_uiOffset, Fault.m_sPlace), Fault.m_sReason);
     }
+    m_iCodeSize = pProgram->m_iCodeSegmentSize;
+    m_iAtomCount = pProgram->m_DataTable.m_iDataSize;
+    m_iNumberOfFunctions = pProgram->m_DataTable.m_iNumberOfFunctions;
+    m_uiStatedSize = static_cast<uint64_t>(iTotalSize);
     m_pProgram = std::move(pProgram);
     return true;
 }

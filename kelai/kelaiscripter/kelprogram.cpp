@@ -1,5 +1,7 @@
 #include "kelprogram.h"
 
+#include "kelimagefault.h"
+
 #include "kelbyteorder.h"
 #include "kelcheck.h"
 #include "kelstream.h"
@@ -117,40 +119,65 @@ bool KelProgram::SaveFixupable(FILE* pFile, int32_t iNumberOfFunctions) const
     return true;
 }
 
-bool KelProgram::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, int32_t* piTotalSize)
+bool KelProgram::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, int32_t* piTotalSize, KelImageFault* pFault)
 {
     KEL_CHECK(pImage || uiImageSize == 0);
     if (uiImageSize < m_ciHeaderSize)
     {
-        return false;
+        return KelImageFault::Set(pFault, uiImageSize, "the file ends inside the 276-byte header");
     }
     if (!std::memchr(pImage, 0, m_ciNameSize))
     {
-        return false;
+        return KelImageFault::Set(pFault, 0, "the name has no terminating zero within its 256 bytes");
     }
     const int32_t iCodeSegmentSize = KelByteOrder::FetchInt32(pImage + 256);
     const uint32_t uiCodeOffset = KelByteOrder::FetchUInt32(pImage + 260);
     const int32_t iTableSize = KelByteOrder::FetchInt32(pImage + 264);
     const int32_t iNumberOfFunctions = KelByteOrder::FetchInt32(pImage + 268);
     const uint32_t uiAtomTableOffset = KelByteOrder::FetchUInt32(pImage + 272);
-    if (iCodeSegmentSize < 0 || uiCodeOffset != m_ciHeaderSize ||
-        uiAtomTableOffset != m_ciHeaderSize + static_cast<uint64_t>(iCodeSegmentSize) ||
-        uiAtomTableOffset > uiImageSize)
+    if (iCodeSegmentSize < 0)
     {
-        return false;
+        return KelImageFault::Set(pFault, 256, "code size " + std::to_string(iCodeSegmentSize) + " is negative");
+    }
+    if (uiCodeOffset != m_ciHeaderSize)
+    {
+        return KelImageFault::Set(pFault, 260,
+                                  "code offset " + std::to_string(uiCodeOffset) + ", but the code always starts at 276");
+    }
+    if (iTableSize < 0)
+    {
+        return KelImageFault::Set(pFault, 264, "atom count " + std::to_string(iTableSize) + " is negative");
+    }
+    if (iNumberOfFunctions < 0)
+    {
+        return KelImageFault::Set(pFault, 268, "function count " + std::to_string(iNumberOfFunctions) + " is negative");
+    }
+    const uint64_t uiCodeEnd = m_ciHeaderSize + static_cast<uint64_t>(iCodeSegmentSize);
+    if (uiAtomTableOffset != uiCodeEnd)
+    {
+        return KelImageFault::Set(pFault, 272,
+                                  "atom table offset " + std::to_string(uiAtomTableOffset) + ", but the code of " +
+                                      std::to_string(iCodeSegmentSize) + (iCodeSegmentSize == 1 ? " byte" : " bytes") +
+                                      " puts it at " + std::to_string(uiCodeEnd));
+    }
+    if (uiCodeEnd > uiImageSize)
+    {
+        return KelImageFault::Set(pFault, uiImageSize,
+                                  "the file ends inside the code (" + std::to_string(iCodeSegmentSize) +
+                                      (iCodeSegmentSize == 1 ? " byte" : " bytes") + " from offset 276)");
     }
 
     KelVMDataTable DataTable;
     uint64_t uiCoveredSize = 0;
     if (!DataTable.LoadFixupable(pImage, uiImageSize, uiAtomTableOffset, iTableSize, iNumberOfFunctions,
-                                 &uiCoveredSize))
+                                 &uiCoveredSize, pFault))
     {
         return false;
     }
     const uint64_t uiTotalSize = uiAtomTableOffset + uiCoveredSize;
     if (uiTotalSize > s_uiMaxImageSize)
     {
-        return false;
+        return KelImageFault::Set(pFault, 0, "the image is 2 GiB or more, more than its offsets can address");
     }
 
     std::memset(m_szName, 0, sizeof(m_szName));

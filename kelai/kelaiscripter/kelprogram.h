@@ -9,6 +9,7 @@
 #include <memory>
 
 class KelStream;
+struct KelImageFault;
 
 // A compiled script: its name, its byte code and its data table of atoms.
 //
@@ -56,8 +57,12 @@ public:
     // and text must end inside the image. Bytes after the image's end are
     // not looked at; *piTotalSize (if given) receives the image's size,
     // 276 + L + 5T + extra data, so a caller can compare it with what it
-    // read. False for a malformed image; the program is unchanged then.
-    bool LoadFixupable(const uint8_t* pImage, size_t uiImageSize, int32_t* piTotalSize);
+    // read. False for a malformed image; the program is unchanged then, and
+    // *pFault (if given) tells the first place where the image is not what
+    // the writer makes: the one place where images are checked, for the
+    // runtime and for the disassembler alike.
+    bool LoadFixupable(const uint8_t* pImage, size_t uiImageSize, int32_t* piTotalSize,
+                       KelImageFault* pFault = nullptr);
 
     // Reads a program in the streamed form: version, name length and name,
     // code size and code, then the data table. False for a version other

@@ -1,5 +1,7 @@
 #include "kelvmatom.h"
 
+#include "kelimagefault.h"
+
 #include "kelbyteorder.h"
 #include "kelcharacterrecord.h"
 #include "kelcheck.h"
@@ -327,12 +329,31 @@ bool KelVMAtom::Load(int32_t /*iVersion*/, KelStream& Stream)
     }
 }
 
-bool KelVMAtom::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t uiAtomOffset, uint64_t* puiDataOffset)
+namespace
+{
+const char* PointerTypeName(uint8_t ucType)
+{
+    switch (ucType)
+    {
+    case ATOM_TYPE_STRING:
+        return "STRING";
+    case ATOM_TYPE_CHARACTER:
+        return "CHARACTER";
+    case ATOM_TYPE_POINT:
+        return "POINT";
+    default:
+        return "QUATERNION";
+    }
+}
+}
+
+bool KelVMAtom::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t uiAtomOffset, uint64_t* puiDataOffset,
+                              KelImageFault* pFault)
 {
     KEL_CHECK(pImage && puiDataOffset);
     if (uiAtomOffset > uiImageSize || uiImageSize - uiAtomOffset < m_ciStoredSize)
     {
-        return false;
+        return KelImageFault::Set(pFault, uiImageSize, "the file ends inside the atom");
     }
     const uint8_t ucType = pImage[uiAtomOffset];
     const uint32_t uiValue = KelByteOrder::FetchUInt32(pImage + uiAtomOffset + 1);
@@ -344,7 +365,9 @@ bool KelVMAtom::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t 
 
     if (uiValue != *puiDataOffset || uiValue > uiImageSize)
     {
-        return false;
+        return KelImageFault::Set(pFault, uiAtomOffset,
+                                  std::string(PointerTypeName(ucType)) + " data at offset " + std::to_string(uiValue) +
+                                      ", but the extra data continues at " + std::to_string(*puiDataOffset));
     }
     const uint8_t* pBlock = pImage + uiValue;
     const size_t uiAvailable = uiImageSize - uiValue;
@@ -356,7 +379,8 @@ bool KelVMAtom::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t 
         const void* pZero = std::memchr(pBlock, 0, uiAvailable);
         if (!pZero)
         {
-            return false;
+            return KelImageFault::Set(pFault, uiValue,
+                                      "the STRING text has no terminating zero before the end of the file");
         }
         uiBlockSize = static_cast<size_t>(static_cast<const uint8_t*>(pZero) - pBlock) + 1;
         break;
@@ -373,7 +397,10 @@ bool KelVMAtom::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t 
     }
     if (uiBlockSize > uiAvailable)
     {
-        return false;
+        const char* pBlockName = ucType == ATOM_TYPE_CHARACTER ? "24-byte CHARACTER record"
+                                 : ucType == ATOM_TYPE_POINT   ? "12-byte POINT block"
+                                                               : "16-byte QUATERNION block";
+        return KelImageFault::Set(pFault, uiValue, std::string("the file ends inside the ") + pBlockName);
     }
 
     switch (ucType)

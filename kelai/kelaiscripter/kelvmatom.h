@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+struct KelImageFault;
 #include <cstdio>
 
 class KelCharacterRecord;
@@ -90,7 +92,9 @@ public:
     // unchanged, when the atom or its extra data is not wholly inside the
     // image, a pointer atom's offset is not *puiDataOffset, or a text has no
     // terminating zero inside the image.
-    bool LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t uiAtomOffset, uint64_t* puiDataOffset);
+    // *pFault (if given) says where and why (its place is left to the caller).
+    bool LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t uiAtomOffset, uint64_t* puiDataOffset,
+                       KelImageFault* pFault = nullptr);
 
     uint8_t m_Type;
     union

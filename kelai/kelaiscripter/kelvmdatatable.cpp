@@ -1,5 +1,7 @@
 #include "kelvmdatatable.h"
 
+#include "kelimagefault.h"
+
 #include "kelbyteorder.h"
 #include "kelcheck.h"
 #include "kelstream.h"
@@ -101,17 +103,21 @@ bool KelVMDataTable::Load(int32_t iVersion, KelStream& Stream)
 }
 
 bool KelVMDataTable::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t uiTableOffset,
-                                   int32_t iDataSize, int32_t iNumberOfFunctions, uint64_t* puiCoveredSize)
+                                   int32_t iDataSize, int32_t iNumberOfFunctions, uint64_t* puiCoveredSize,
+                                   KelImageFault* pFault)
 {
     KEL_CHECK(pImage && puiCoveredSize);
     if (iDataSize < 0 || iNumberOfFunctions < 0 || uiTableOffset > uiImageSize)
     {
-        return false;
+        return KelImageFault::Set(pFault, uiTableOffset, "no atom table can start here");
     }
     const uint64_t uiTableSize = static_cast<uint64_t>(iDataSize) * KelVMAtom::m_ciStoredSize;
     if (uiTableSize > uiImageSize - uiTableOffset)
     {
-        return false;
+        return KelImageFault::Set(pFault, uiImageSize,
+                                  "the file ends inside the atom table (" + std::to_string(iDataSize) +
+                                      (iDataSize == 1 ? " atom" : " atoms") + " of 5 bytes from offset " +
+                                      std::to_string(uiTableOffset) + ")");
     }
 
     // The atom table lies inside the image, so iDataSize atoms cost memory in
@@ -126,8 +132,10 @@ bool KelVMDataTable::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, si
     for (int32_t i = 0; i < iDataSize; ++i)
     {
         const size_t uiAtomOffset = uiTableOffset + static_cast<size_t>(i) * KelVMAtom::m_ciStoredSize;
-        if (!pData[static_cast<size_t>(i)].LoadFixupable(pImage, uiImageSize, uiAtomOffset, &uiDataOffset))
+        if (!pData[static_cast<size_t>(i)].LoadFixupable(pImage, uiImageSize, uiAtomOffset, &uiDataOffset, pFault))
         {
+            if (pFault)
+                pFault->m_sPlace = "atom " + std::to_string(static_cast<int64_t>(iNumberOfFunctions) + i);
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class KelStream;
+struct KelImageFault;
 
 // The atoms of a program. Atom indices below m_iNumberOfFunctions name the
 // built-in function atoms of the process-wide g_FunctionAtomTable; index
@@ -47,7 +48,8 @@ public:
     // data. False, with the table unchanged, for negative counts or any atom
     // that does not lie wholly inside the image.
     bool LoadFixupable(const uint8_t* pImage, size_t uiImageSize, size_t uiTableOffset, int32_t iDataSize,
-                       int32_t iNumberOfFunctions, uint64_t* puiCoveredSize);
+                       int32_t iNumberOfFunctions, uint64_t* puiCoveredSize,
+                       KelImageFault* pFault = nullptr);
 
     int32_t m_iDataSize = 0;
     int32_t m_iNumberOfFunctions = 0;
