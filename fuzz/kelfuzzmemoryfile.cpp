@@ -4,12 +4,29 @@
 
 #include <cstdlib>
 
+#if defined(_WIN32)
+#include <filesystem>
+#include <random>
+#include <string>
+#endif
+
 KelFuzzMemoryFile::KelFuzzMemoryFile()
 {
 #if !defined(_WIN32)
     m_pFile = open_memstream(&m_pBuffer, &m_uiSize);
 #else
-    m_pFile = std::tmpfile();
+    // Not std::tmpfile(): the Windows C library makes its file in the root
+    // folder of the current drive, and replays that run side by side failed
+    // to get one. A name of our own in the temporary folder, created
+    // exclusively ("x") and removed when it is closed ("D").
+    std::random_device Random;
+    const std::filesystem::path Folder = std::filesystem::temp_directory_path();
+    for (int iAttempt = 0; iAttempt < 100 && !m_pFile; ++iAttempt)
+    {
+        const std::string sName =
+            (Folder / ("kelfuzz" + std::to_string(Random()) + std::to_string(Random()) + ".tmp")).string();
+        m_pFile = std::fopen(sName.c_str(), "w+bxD");
+    }
 #endif
     KEL_FUZZ_CHECK(m_pFile && "a memory file could be opened");
 }

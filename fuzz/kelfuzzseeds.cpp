@@ -21,6 +21,7 @@
 #include "kelcompiler.h"
 #include "keldiagnostics.h"
 #include "kelprinttext.h"
+#include "kelfuzzmemoryfile.h"
 #include "kelfuzzscratchfolder.h"
 #include "kelprogram.h"
 #include "tamcompiler.h"
@@ -81,16 +82,11 @@ std::string StreamedProgram(const std::string& sImage)
                       static_cast<size_t>(Program.m_iCodeSegmentSize));
     AppendInt32(sBytes, Program.m_DataTable.m_iDataSize);
     AppendInt32(sBytes, Program.m_DataTable.m_iNumberOfFunctions);
-    FILE* pAtoms = std::tmpfile();
-    if (!pAtoms)
-        return {};
+    KelFuzzMemoryFile Atoms;
     for (int32_t i = 0; i < Program.m_DataTable.m_iDataSize; ++i)
-        Program.m_DataTable.GetAtomAt(i)->SaveStreamed(pAtoms);
-    std::rewind(pAtoms);
-    int iByte;
-    while ((iByte = std::fgetc(pAtoms)) != EOF)
-        sBytes += static_cast<char>(iByte);
-    std::fclose(pAtoms);
+        Program.m_DataTable.GetAtomAt(i)->SaveStreamed(Atoms.GetStream());
+    const std::vector<uint8_t> Bytes = Atoms.TakeBytes();
+    sBytes.append(Bytes.begin(), Bytes.end());
     return sBytes;
 }
 

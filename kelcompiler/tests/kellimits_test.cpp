@@ -522,6 +522,63 @@ TEST(KelLimitsTest, UnwritableOutputFolder)
 }
 #endif
 
+#if defined(_WIN32)
+// Windows has no permission bits and no super-user who writes anyway: a file
+// is read-only by its attribute, for everyone. A read-only output is refused
+// like any unwritable one: the map comes first, without it there is no image
+// either, and both older files stay as they were.
+TEST(KelLimitsTest, ReadOnlyOutputsStayAsTheyWere)
+{
+    KelScratchFolder Folder;
+    Folder.WriteFile("script.kel", "int x;\nx = 1;\n");
+    Folder.WriteFile("script.bin", "an older image");
+    Folder.WriteFile("script.map", "an older map");
+    const fs::perms Writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(Folder.GetPath() / "script.map", Writable, fs::perm_options::remove);
+    const KelCompileResult NoMap = CompileFile("script.kel");
+    fs::permissions(Folder.GetPath() / "script.map", Writable, fs::perm_options::add);
+    EXPECT_EQ(NoMap.m_sOutput, "script.map\nTamCompiler::Compile : map file could not be created\n");
+    EXPECT_FALSE(NoMap.m_bProgram);
+    EXPECT_EQ(Folder.ReadFile("script.bin"), "an older image");
+    EXPECT_EQ(Folder.ReadFile("script.map"), "an older map");
+    EXPECT_EQ(FolderEntries(Folder.GetPath()), (std::set<std::string>{"script.bin", "script.kel", "script.map"}));
+
+    // A read-only source is read all the same.
+    fs::permissions(Folder.GetPath() / "script.kel", Writable, fs::perm_options::remove);
+    const KelCompileResult ReadOnlySource = CompileFile("script.kel");
+    fs::permissions(Folder.GetPath() / "script.kel", Writable, fs::perm_options::add);
+    EXPECT_EQ(ReadOnlySource.m_sOutput, "");
+    EXPECT_TRUE(ReadOnlySource.m_bProgram);
+    EXPECT_NE(LoadImage(ReadFile(Folder.GetPath() / "script.bin")), nullptr);
+}
+
+// An image that another program holds open (the game, a viewer) cannot be
+// replaced on Windows while it is held: the run reports it, the file stays
+// as it was and no temporary file is left behind.
+TEST(KelLimitsTest, ImageHeldOpenByAnotherProgramStaysAsItWas)
+{
+    KelScratchFolder Folder;
+    Folder.WriteFile("script.kel", "int x;\nx = 1;\n");
+    Folder.WriteFile("script.bin", "an older image");
+    KelCompileResult Held;
+    {
+        // Opened as most programs open a file: sharing reading and writing,
+        // not deletion or renaming.
+        std::ifstream Holder(Folder.GetPath() / "script.bin", std::ios::binary);
+        ASSERT_TRUE(Holder.is_open());
+        Held = CompileFile("script.kel");
+    }
+    EXPECT_EQ(Held.m_sOutput, "TamCompiler::SaveProgram : could not write script.bin\n");
+    EXPECT_EQ(Folder.ReadFile("script.bin"), "an older image");
+    EXPECT_EQ(FolderEntries(Folder.GetPath()), (std::set<std::string>{"script.bin", "script.kel", "script.map"}));
+
+    // Once it is let go, the next run replaces it.
+    const KelCompileResult Released = CompileFile("script.kel");
+    EXPECT_EQ(Released.m_sOutput, "");
+    EXPECT_NE(LoadImage(Folder.ReadFile("script.bin")), nullptr);
+}
+#endif
+
 // Output names taken by folders: the one way to refuse the outputs that
 // holds for every user.
 TEST(KelLimitsTest, OutputNamesTakenByFolders)
@@ -566,30 +623,65 @@ TEST(KelLimitsTest, OutputNamesOf255Characters)
 // ---------------------------------------------------------------------------
 // The length of the source's name, on the command line of KelCompiler.
 
-#if !defined(_WIN32)
 struct KelRunResult
 {
     std::string m_sOutput;
     int m_iStatus = -1;
 };
 
-// Runs KelCompiler with the arguments, in the current folder.
+// A program's printed text with "\n" line ends. Windows programs end their
+// lines with CR LF; a line feed without its carriage return there is shown
+// as "<LF>", so that it fails any comparison.
+std::string FromConsoleText(const std::string& sText)
+{
+#if defined(_WIN32)
+    std::string sLines;
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        if (sText[i] == '\r' && i + 1 < sText.size() && sText[i + 1] == '\n')
+            continue;
+        if (sText[i] == '\n' && (i == 0 || sText[i - 1] != '\r'))
+            sLines += "<LF>";
+        sLines += sText[i];
+    }
+    return sLines;
+#else
+    return sText;
+#endif
+}
+
+// Runs KelCompiler with the arguments, in the current folder, through the
+// shell: sh, or cmd.exe on Windows, where no argument holds a double quote
+// and the whole line is quoted once more for cmd /c to take off.
 KelRunResult RunCompiler(const std::vector<std::string>& Arguments)
 {
     KelRunResult Result;
+#if defined(_WIN32)
+    std::string sCommand = std::string("\"\"") + KEL_COMPILER_PATH + "\"";
+    for (const std::string& sArgument : Arguments)
+        sCommand += " \"" + sArgument + "\"";
+    sCommand += " 2>&1\"";
+    FILE* pPipe = _popen(sCommand.c_str(), "rb");
+#else
     std::string sCommand = std::string("'") + KEL_COMPILER_PATH + "'";
     for (const std::string& sArgument : Arguments)
         sCommand += " '" + sArgument + "'";
     sCommand += " 2>&1";
     FILE* pPipe = popen(sCommand.c_str(), "r");
+#endif
     if (!pPipe)
         return Result;
     char acBuffer[4096];
     size_t uiRead;
     while ((uiRead = std::fread(acBuffer, 1, sizeof acBuffer, pPipe)) > 0)
         Result.m_sOutput.append(acBuffer, uiRead);
+    Result.m_sOutput = FromConsoleText(Result.m_sOutput);
+#if defined(_WIN32)
+    Result.m_iStatus = _pclose(pPipe);
+#else
     const int iStatus = pclose(pPipe);
     Result.m_iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+#endif
     return Result;
 }
 
@@ -641,6 +733,21 @@ TEST(KelLimitsTest, CommandLineOutcomes)
     EXPECT_TRUE(Folder.Exists("Contents.htm"));
 }
 
+// Names with spaces reach the program as one argument and give outputs of
+// the same stem (on Windows through cmd.exe's quoting).
+TEST(KelLimitsTest, SourceNameWithSpaces)
+{
+    KelScratchFolder Folder;
+    fs::create_directory(Folder.GetPath() / "my scripts");
+    Folder.WriteFile("my scripts/first script.txt", "int n;\nn = 1;\n");
+    const KelRunResult Result = RunCompiler("my scripts/first script.txt");
+    EXPECT_EQ(Result.m_sOutput, "");
+    EXPECT_EQ(Result.m_iStatus, 0);
+    EXPECT_EQ(FolderEntries(Folder.GetPath()),
+              (std::set<std::string>{"my scripts", "my scripts/first script.txt", "my scripts/first script.bin",
+                                     "my scripts/first script.map"}));
+}
+
 // A relative name of iLength characters: two folders of 200 characters and
 // a file name ending in ".kel" (a single name may not exceed 255).
 std::string NameOfLength(size_t uiLength)
@@ -687,11 +794,22 @@ TEST(KelLimitsTest, SourceNameLengths)
     // 501 characters are refused before anything is read or written.
     const std::string sTooLong = NameOfLength(501);
     Folder.WriteFile(sTooLong, sScript);
+#if defined(_WIN32)
+    // Windows lists the folder, and gives the status of its files, for no
+    // name longer than MAX_PATH (Wine lists the wrong folder): the outputs
+    // are looked for by opening them.
+    Result = RunCompiler(sTooLong);
+    EXPECT_EQ(Result.m_sOutput, "Filename too long.\n");
+    EXPECT_EQ(Result.m_iStatus, 0);
+    const std::string sTooLongStem = sTooLong.substr(0, 498);
+    EXPECT_FALSE(std::ifstream(sTooLongStem + "bin").is_open());
+    EXPECT_FALSE(std::ifstream(sTooLongStem + "map").is_open());
+#else
     const std::set<std::string> Before = FolderEntries(Folder.GetPath());
     Result = RunCompiler(sTooLong);
     EXPECT_EQ(Result.m_sOutput, "Filename too long.\n");
     EXPECT_EQ(Result.m_iStatus, 0);
     EXPECT_EQ(FolderEntries(Folder.GetPath()), Before);
-}
 #endif
+}
 }

@@ -852,12 +852,39 @@ private:
     fs::path m_Path;
 };
 
+// A word of the shell's command line: cmd.exe on Windows (no name there
+// holds a double quote), sh elsewhere.
 std::string ShellQuote(const std::string& sText)
 {
+#if defined(_WIN32)
+    return "\"" + sText + "\"";
+#else
     std::string sQuoted = "'";
     for (char c : sText)
         sQuoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
     return sQuoted + "'";
+#endif
+}
+
+// A program's printed text with "\n" line ends. Windows programs end their
+// lines with CR LF; a line feed without its carriage return there is shown
+// as "<LF>", so that it fails any comparison.
+std::string FromConsoleText(const std::string& sText)
+{
+#if defined(_WIN32)
+    std::string sLines;
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        if (sText[i] == '\r' && i + 1 < sText.size() && sText[i + 1] == '\n')
+            continue;
+        if (sText[i] == '\n' && (i == 0 || sText[i - 1] != '\r'))
+            sLines += "<LF>";
+        sLines += sText[i];
+    }
+    return sLines;
+#else
+    return sText;
+#endif
 }
 
 struct KelProgramRun
@@ -871,7 +898,12 @@ struct KelProgramRun
 // error are kept apart.
 KelProgramRun RunIn(const KelTempFolder& Folder, const char* pProgram, const std::string& sArguments)
 {
-    const std::string sCommand = "cd " + ShellQuote(Folder.Path().string()) + " && " + ShellQuote(pProgram) + " " +
+#if defined(_WIN32)
+    const char* pChangeFolder = "cd /d "; // the folder may be on another drive
+#else
+    const char* pChangeFolder = "cd ";
+#endif
+    const std::string sCommand = pChangeFolder + ShellQuote(Folder.Path().string()) + " && " + ShellQuote(pProgram) + " " +
                                  sArguments + " >stdout.txt 2>stderr.txt";
     KelProgramRun Run;
     const int iStatus = std::system(sCommand.c_str());
@@ -880,8 +912,8 @@ KelProgramRun RunIn(const KelTempFolder& Folder, const char* pProgram, const std
 #else
     Run.m_iExitStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
 #endif
-    Run.m_sOutput = Folder.Read("stdout.txt");
-    Run.m_sErrors = Folder.Read("stderr.txt");
+    Run.m_sOutput = FromConsoleText(Folder.Read("stdout.txt"));
+    Run.m_sErrors = FromConsoleText(Folder.Read("stderr.txt"));
     return Run;
 }
 
@@ -990,10 +1022,16 @@ TEST(KelDisassemblerProgram, CommandLineAndExitStatus)
     EXPECT_EQ(Missing.m_sOutput, "");
     EXPECT_EQ(Missing.m_sErrors.rfind("missing.map: cannot be opened: ", 0), 0u) << Missing.m_sErrors;
 
+    // A folder opens as a file elsewhere and fails when it is read; Windows
+    // does not open it at all.
     const KelProgramRun Directory = RunIn(Folder, KEL_DISASSEMBLER_PATH, ".");
     EXPECT_EQ(Directory.m_iExitStatus, 2);
     EXPECT_EQ(Directory.m_sOutput, "");
+#if defined(_WIN32)
+    EXPECT_EQ(Directory.m_sErrors.rfind(".: cannot be opened: ", 0), 0u) << Directory.m_sErrors;
+#else
     EXPECT_EQ(Directory.m_sErrors.rfind(".: cannot be read: ", 0), 0u) << Directory.m_sErrors;
+#endif
 
     for (const char* pArguments : {"", "--map", "good.bin --map", "good.bin --bogus", "good.bin bad.bin",
                                    "good.bin --map a --map b"})

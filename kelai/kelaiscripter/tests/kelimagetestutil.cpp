@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <random>
+#include <string>
 
 KelByteBuilder& KelByteBuilder::UInt8(uint8_t ucValue)
 {
@@ -86,6 +89,28 @@ int32_t KelMemoryStream::Write(const void* pSource, int32_t iCount)
     const uint8_t* pucSource = static_cast<const uint8_t*>(pSource);
     m_Bytes.insert(m_Bytes.end(), pucSource, pucSource + iCount);
     return iCount;
+}
+
+FILE* OpenScratchFile()
+{
+#if defined(_WIN32)
+    // Not std::tmpfile(): the Windows C library makes its file in the root
+    // folder of the current drive, and test programs that run side by side
+    // failed to get one. A name of our own in the temporary folder, created
+    // exclusively ("x") and removed when it is closed ("D").
+    std::random_device Random;
+    const std::filesystem::path Folder = std::filesystem::temp_directory_path();
+    for (int iAttempt = 0; iAttempt < 100; ++iAttempt)
+    {
+        const std::string sName =
+            (Folder / ("kelimage" + std::to_string(Random()) + std::to_string(Random()) + ".tmp")).string();
+        if (FILE* pFile = std::fopen(sName.c_str(), "w+bxD"))
+            return pFile;
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
 }
 
 std::vector<uint8_t> ReadWholeFile(FILE* pFile)

@@ -49,6 +49,9 @@ public:
 // Everything written to a FILE* by Writer, read back from a temporary file.
 template <typename TWriter> std::vector<uint8_t> CaptureFile(TWriter Writer);
 std::vector<uint8_t> ReadWholeFile(FILE* pFile);
+// A temporary file for reading and writing, removed when it is closed; null
+// when none can be made.
+FILE* OpenScratchFile();
 
 // The image file of Program with the first iNumberOfFunctions atoms left out.
 std::vector<uint8_t> SaveImage(const KelProgram& Program, int32_t iNumberOfFunctions);
@@ -67,7 +70,7 @@ public:
 
 template <typename TWriter> std::vector<uint8_t> CaptureFile(TWriter Writer)
 {
-    FILE* pFile = std::tmpfile();
+    FILE* pFile = OpenScratchFile();
     if (!pFile)
     {
         return {};

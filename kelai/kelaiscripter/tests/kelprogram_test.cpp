@@ -1,9 +1,11 @@
 #include "kelcharacterrecord.h"
 #include "kelimagetestutil.h"
 #include "kelprogram.h"
+#include "kelprogramimage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -250,6 +252,91 @@ TEST(KelProgramImage, LoadsBackEveryAtomTypeWithItsOwnBlocks)
     }
 }
 
+#if defined(KEL_IN_PLACE_IMAGES)
+// Where pointers are 4 bytes the runtime uses an image where it lies; the
+// program it finds there must be the one the copying loader builds, every
+// address inside the image's own block.
+TEST(KelProgramImage, InPlaceFixupGivesTheProgramTheCopyingLoaderGives)
+{
+    for (const ImageCase& Case : ImageCases())
+    {
+        SCOPED_TRACE(Case.pLabel);
+        KelProgram Written;
+        Case.Build(Written);
+        std::vector<uint8_t> Image = SaveImage(Written, Case.iNumberOfFunctions);
+        const int32_t iFileSize = static_cast<int32_t>(Image.size());
+        Image.insert(Image.end(), {0xEE, 0xEE, 0xEE}); // not part of the image
+
+        KelProgram Copied;
+        int32_t iCopiedSize = -1;
+        ASSERT_TRUE(Copied.LoadFixupable(Image.data(), Image.size(), &iCopiedSize));
+        KelProgramImage InPlace;
+        int32_t iInPlaceSize = -1;
+        ASSERT_TRUE(InPlace.Load(Image.data(), Image.size(), &iInPlaceSize));
+        EXPECT_EQ(iFileSize, iCopiedSize);
+        EXPECT_EQ(iFileSize, iInPlaceSize);
+        ASSERT_EQ(static_cast<size_t>(iFileSize), InPlace.GetBlockSize());
+        // The image the runtime read is gone; what it uses is the block.
+        std::fill(Image.begin(), Image.end(), 0xCD);
+
+        const uint8_t* pBlock = InPlace.GetBlock();
+        const KelProgramImage::Program* pProgram = InPlace.GetProgram();
+        ASSERT_EQ(static_cast<const void*>(pProgram), pBlock);
+        auto Inside = [&](const void* pAddress, size_t uiSize) {
+            const uint8_t* p = static_cast<const uint8_t*>(pAddress);
+            return p >= pBlock + 276 && p + uiSize <= pBlock + InPlace.GetBlockSize();
+        };
+        EXPECT_STREQ(Copied.m_szName, pProgram->m_szName);
+        ASSERT_EQ(Copied.m_iCodeSegmentSize, pProgram->m_iCodeSegmentSize);
+        // Code at 276, the atom table right after it, as the header states.
+        EXPECT_EQ(pBlock + 276, pProgram->m_pCodeSegment);
+        EXPECT_EQ(0, Copied.m_iCodeSegmentSize == 0
+                         ? 0
+                         : std::memcmp(Copied.m_pCodeSegment.get(), pProgram->m_pCodeSegment,
+                                       static_cast<size_t>(Copied.m_iCodeSegmentSize)));
+        const KelProgramImage::DataTable& Table = pProgram->m_DataTable;
+        ASSERT_EQ(Copied.m_DataTable.m_iDataSize, Table.m_iDataSize);
+        EXPECT_EQ(Copied.m_DataTable.m_iNumberOfFunctions, Table.m_iNumberOfFunctions);
+        EXPECT_EQ(static_cast<const void*>(Table.m_pData), pBlock + 276 + pProgram->m_iCodeSegmentSize);
+        for (int32_t i = 0; i < Table.m_iDataSize; ++i)
+        {
+            SCOPED_TRACE("atom " + std::to_string(i));
+            const KelVMAtom& Expected = *Copied.m_DataTable.GetAtomAt(i);
+            const KelProgramImage::Atom& Atom = Table.m_pData[i];
+            ASSERT_EQ(Expected.m_Type, Atom.m_Type);
+            switch (Atom.m_Type)
+            {
+            case ATOM_TYPE_STRING:
+                ASSERT_TRUE(Inside(Atom.m_Data.ATOM_STRING, std::strlen(Expected.m_Data.ATOM_STRING) + 1));
+                EXPECT_STREQ(Expected.m_Data.ATOM_STRING, Atom.m_Data.ATOM_STRING);
+                break;
+            case ATOM_TYPE_CHARACTER:
+            {
+                ASSERT_TRUE(Inside(Atom.m_Data.ATOM_CHARACTER, 24));
+                KelCharacterRecord Record; // copied out: the record need not be aligned
+                std::memcpy(&Record, Atom.m_Data.ATOM_CHARACTER, sizeof(Record));
+                EXPECT_EQ(Expected.m_Data.ATOM_CHARACTER->m_iCharacterId, Record.m_iCharacterId);
+                EXPECT_EQ(0, std::memcmp(Expected.m_Data.ATOM_CHARACTER->m_acName, Record.m_acName, 16));
+                EXPECT_EQ(Expected.m_Data.ATOM_CHARACTER->m_iInstanceId, Record.m_iInstanceId);
+                break;
+            }
+            case ATOM_TYPE_POINT:
+                ASSERT_TRUE(Inside(Atom.m_Data.ATOM_POINT, 12));
+                EXPECT_EQ(0, std::memcmp(Expected.m_Data.ATOM_POINT, Atom.m_Data.ATOM_POINT, 12));
+                break;
+            case ATOM_TYPE_QUATERNION:
+                ASSERT_TRUE(Inside(Atom.m_Data.ATOM_QUATERNION, 16));
+                EXPECT_EQ(0, std::memcmp(Expected.m_Data.ATOM_QUATERNION, Atom.m_Data.ATOM_QUATERNION, 16));
+                break;
+            default:
+                EXPECT_EQ(Expected.GetRawBits(), Atom.m_Data.ATOM_RAW);
+                break;
+            }
+        }
+    }
+}
+#endif
+
 TEST(KelProgramImage, StoresLongNamesAsTheirLast254Characters)
 {
     auto Letters = [](size_t uiLength) {
@@ -303,6 +390,11 @@ TEST(KelProgramImage, RefusesMalformedImages)
         BuildSentinel(Program);
         EXPECT_FALSE(Program.LoadFixupable(Truncated.data(), Truncated.size(), nullptr));
         ExpectSentinel(Program);
+#if defined(KEL_IN_PLACE_IMAGES)
+        KelProgramImage InPlace;
+        EXPECT_FALSE(InPlace.Load(Truncated.data(), Truncated.size(), nullptr));
+        EXPECT_EQ(nullptr, InPlace.GetProgram());
+#endif
     }
 
     // Offsets as laid out in ExpectEveryType: the atom table at 276 (atom k
@@ -341,5 +433,11 @@ TEST(KelProgramImage, RefusesMalformedImages)
         EXPECT_FALSE(Program.LoadFixupable(Bad.data(), Bad.size(), &iTotalSize));
         EXPECT_EQ(-1, iTotalSize);
         ExpectSentinel(Program);
+#if defined(KEL_IN_PLACE_IMAGES)
+        KelProgramImage InPlace;
+        EXPECT_FALSE(InPlace.Load(Bad.data(), Bad.size(), &iTotalSize));
+        EXPECT_EQ(-1, iTotalSize);
+        EXPECT_EQ(nullptr, InPlace.GetProgram());
+#endif
     }
 }
