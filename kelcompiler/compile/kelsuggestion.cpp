@@ -44,15 +44,42 @@ int KelSuggestion::GetDistance(std::string_view First, std::string_view Second, 
     return pPrevious[iSecond];
 }
 
+namespace
+{
+// How often each byte value (folded into 64 buckets) occurs in a name. Each
+// edit changes at most two counts by one, so names whose counts differ by
+// more than twice the edits allowed cannot be that close: most of the
+// catalogue is ruled out this way before the distance is worked out.
+struct KelLetterCounts
+{
+    explicit KelLetterCounts(std::string_view Name)
+    {
+        for (unsigned char c : Name)
+            ++m_aiCounts[c & 63];
+    }
+    int Difference(const KelLetterCounts& Other) const
+    {
+        int iDifference = 0;
+        for (size_t i = 0; i < 64; ++i)
+            iDifference += std::abs(m_aiCounts[i] - Other.m_aiCounts[i]);
+        return iDifference;
+    }
+    int m_aiCounts[64] = {};
+};
+}
+
 std::string_view KelSuggestion::FindClosest(std::string_view sName, const std::vector<std::string_view>& Candidates)
 {
     const int iLimit = sName.size() <= 4 ? 1 : sName.size() <= 8 ? 2 : 3;
+    const KelLetterCounts NameCounts(sName);
     std::string_view Best;
     int iBest = iLimit + 1;
     for (std::string_view Candidate : Candidates)
     {
         if (Candidate == sName ||
             std::abs(static_cast<int>(Candidate.size()) - static_cast<int>(sName.size())) > std::min(iLimit, iBest))
+            continue;
+        if (KelLetterCounts(Candidate).Difference(NameCounts) > 2 * std::min(iLimit, iBest))
             continue;
         const int iDistance = GetDistance(sName, Candidate, std::min(iLimit, iBest));
         if (iDistance < iBest)
