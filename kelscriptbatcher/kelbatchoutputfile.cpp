@@ -10,9 +10,15 @@
 #include <utility>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +57,20 @@ struct KelHeldSignals
     KelHeldSignals(const KelHeldSignals&) = delete;
     KelHeldSignals& operator=(const KelHeldSignals&) = delete;
 };
+
+#if defined(_WIN32)
+// Marks the file of pFile to be deleted when its last handle is closed, or
+// takes the mark back. A marked file goes with the process however it
+// ends, even when it is ended from outside.
+bool MarkForDeletion(FILE* pFile, bool bDelete)
+{
+    const HANDLE hFile = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(pFile)));
+    FILE_DISPOSITION_INFO Disposition = {};
+    Disposition.DeleteFile = bDelete ? TRUE : FALSE;
+    return hFile != INVALID_HANDLE_VALUE &&
+           SetFileInformationByHandle(hFile, FileDispositionInfo, &Disposition, sizeof Disposition) != 0;
+}
+#endif
 
 #if !defined(_WIN32)
 // What an output's name is, without following a last link.
@@ -227,6 +247,10 @@ bool KelBatchOutputFile::Open(const char* pFilename)
     {
         if (!std::filesystem::is_regular_file(Status))
             return false;
+        // Read-only is the file's own attribute, which holds for every user.
+        const DWORD dwAttributes = GetFileAttributesW(std::filesystem::path(m_sTarget).c_str());
+        if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return false;
         m_eKind = Kind::Replace;
     }
     return CreateTemporary(FolderOf(m_sPlace));
@@ -328,16 +352,40 @@ bool KelBatchOutputFile::CreateNamedTemporary(const std::string& sFolder)
     {
         std::string sName = TemporaryName(sFolder);
 #if defined(_WIN32)
-        // "x": created, never opened when it exists already.
-        errno = 0;
-        m_pFile = std::fopen(sName.c_str(), "w+bx");
-        if (m_pFile)
+        // Created, never opened when it exists already; shared for deletion,
+        // so that it can be moved into place while it is open, and marked to
+        // go with its last handle until then.
+        const HANDLE hFile = CreateFileW(std::filesystem::path(sName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (hFile == INVALID_HANDLE_VALUE)
         {
-            SetTemporaryName(std::move(sName));
-            return true;
-        }
-        if (errno != EEXIST)
+            const DWORD dwError = GetLastError();
+            if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
+                continue;
             return false;
+        }
+        const int iDescriptor = _open_osfhandle(reinterpret_cast<intptr_t>(hFile), _O_RDWR | _O_BINARY);
+        if (iDescriptor < 0)
+        {
+            CloseHandle(hFile);
+            DeleteFileW(std::filesystem::path(sName).c_str());
+            return false;
+        }
+        m_pFile = _fdopen(iDescriptor, "w+b");
+        if (!m_pFile)
+        {
+            _close(iDescriptor);
+            DeleteFileW(std::filesystem::path(sName).c_str());
+            return false;
+        }
+        SetTemporaryName(std::move(sName));
+        if (!MarkForDeletion(m_pFile, true))
+        {
+            Discard();
+            return false;
+        }
+        return true;
 #else
         const int iDescriptor = open(sName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (iDescriptor < 0)
@@ -436,14 +484,7 @@ bool KelBatchOutputFile::Finish()
                    static_cast<long long>(Info.st_size) == m_llOlderSize &&
                    HoldsSameBytes(m_sPlace, fileno(m_pFile), m_llOlderSize);
 #endif
-#if defined(_WIN32)
-    // A file that is open cannot be moved there.
-    const bool bClosed = std::fclose(m_pFile) == 0;
-    m_pFile = nullptr;
-    return bClosed && bGood;
-#else
     return bGood;
-#endif
 }
 
 bool KelBatchOutputFile::WriteInPlace()
@@ -481,6 +522,11 @@ bool KelBatchOutputFile::WriteInPlace()
 
 bool KelBatchOutputFile::PutInPlace()
 {
+#if defined(_WIN32)
+    // The file stays open, moved as it is: only its mark to go with the
+    // process is taken back.
+    return !m_sTemporary.empty() && MarkForDeletion(m_pFile, false);
+#else
     if (!m_sTemporary.empty() || m_bUnchanged)
         return true; // a named temporary file is moved as it is
 #if !defined(__linux__)
@@ -514,6 +560,7 @@ bool KelBatchOutputFile::PutInPlace()
     }
     return false;
 #endif
+#endif
 }
 
 bool KelBatchOutputFile::MoveOverOlder()
@@ -529,7 +576,9 @@ bool KelBatchOutputFile::MoveOverOlder()
     }
 #endif
 #if defined(_WIN32)
-    const bool bMoved = MoveFileExA(m_sTemporary.c_str(), m_sPlace.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // Wide names: the narrow calls take no name longer than MAX_PATH.
+    const bool bMoved = MoveFileExW(std::filesystem::path(m_sTemporary).c_str(), std::filesystem::path(m_sPlace).c_str(),
+                                    MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     const bool bMoved = rename(m_sTemporary.c_str(), m_sPlace.c_str()) == 0;
 #endif

@@ -28,6 +28,10 @@
 // that even a run that is killed leaves nothing. Elsewhere it is a hidden
 // ".kelbatch<number>.tmp" that SIGINT, SIGTERM and SIGHUP remove once
 // KelBatchSignalGuard::Install() has been called.
+// On Windows it is a ".kelbatch<number>.tmp" marked to be deleted with its last
+// handle, which goes with the process however it ends; the mark is taken
+// back just before the file, still open, is moved into place. A read-only
+// file (the attribute) is refused there, like a file the user may not write.
 //
 // Running out of memory throws std::bad_alloc; nothing is left behind then.
 class KelBatchOutputFile

@@ -4,7 +4,15 @@
 #include <csignal>
 #include <cstdio>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -16,42 +24,41 @@ static_assert(std::atomic<const char*>::is_always_lock_free);
 std::atomic<const char*> s_apNames[KelBatchSignalGuard::m_ciMaxNames];
 bool s_bInstalled = false;
 
+#if !defined(_WIN32)
 void RemoveNamedFiles()
 {
     for (std::atomic<const char*>& Name : s_apNames)
     {
         const char* pName = Name.load();
         if (pName)
-        {
-#if defined(_WIN32)
-            std::remove(pName);
-#else
             unlink(pName); // async-signal-safe, unlike std::remove
-#endif
-        }
     }
 }
+#endif
 
 #if defined(_WIN32)
-// The console runs the handler in a thread of its own, beside the program.
-std::atomic<int> s_iHoldDepth{0};
-std::atomic<int> s_iPendingSignal{0};
-
-void RemoveAndEnd(int iSignal)
+// The console runs its control handler in a thread of its own, beside the
+// program. A commit holds this lock (it nests on the holding thread); the
+// handler takes it and never gives it back, so the process ends either
+// before a commit begins or after it is done, never in the middle. The
+// temporary files need no removal there: they are marked to be deleted with
+// their last handle, and so go with the process.
+CRITICAL_SECTION& CommitLock()
 {
-    if (s_iHoldDepth.load() > 0)
+    static struct KelCommitLock
     {
-        // Outputs are being moved into place: the run ends once they are.
-        s_iPendingSignal.store(iSignal);
-        std::signal(iSignal, RemoveAndEnd);
-        return;
-    }
-    // An open file cannot be removed here: every stream is closed first,
-    // as the process ends anyway.
-    _fcloseall();
-    RemoveNamedFiles();
-    std::signal(iSignal, SIG_DFL);
-    std::raise(iSignal);
+        CRITICAL_SECTION Section;
+        KelCommitLock() { InitializeCriticalSection(&Section); }
+    } s_Lock;
+    return s_Lock.Section;
+}
+int s_iHoldDepth = 0; // of the program's own thread
+
+BOOL WINAPI EndOnControl(DWORD dwEvent)
+{
+    (void)dwEvent; // Ctrl+C, Ctrl+Break, the console closed, logoff, shutdown
+    EnterCriticalSection(&CommitLock());
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 #else
 const int s_aiRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -83,9 +90,8 @@ void KelBatchSignalGuard::Install()
         return;
     s_bInstalled = true;
 #if defined(_WIN32)
-    std::signal(SIGINT, RemoveAndEnd);
-    std::signal(SIGTERM, RemoveAndEnd);
-    std::signal(SIGBREAK, RemoveAndEnd);
+    CommitLock();
+    SetConsoleCtrlHandler(EndOnControl, TRUE);
 #else
     struct sigaction Action = {};
     Action.sa_handler = RemoveAndEnd;
@@ -125,6 +131,7 @@ void KelBatchSignalGuard::Unregister(int iSlot)
 void KelBatchSignalGuard::Hold()
 {
 #if defined(_WIN32)
+    EnterCriticalSection(&CommitLock());
     ++s_iHoldDepth;
 #else
     if (s_iHoldDepth++ == 0)
@@ -138,11 +145,10 @@ void KelBatchSignalGuard::Hold()
 void KelBatchSignalGuard::Release()
 {
 #if defined(_WIN32)
-    if (s_iHoldDepth.load() > 0 && --s_iHoldDepth == 0)
+    if (s_iHoldDepth > 0)
     {
-        const int iSignal = s_iPendingSignal.exchange(0);
-        if (iSignal != 0)
-            RemoveAndEnd(iSignal);
+        --s_iHoldDepth;
+        LeaveCriticalSection(&CommitLock());
     }
 #else
     if (s_iHoldDepth > 0 && --s_iHoldDepth == 0)

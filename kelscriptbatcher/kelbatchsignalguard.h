@@ -17,9 +17,12 @@
 // that such a signal never comes between; a signal that came in meanwhile is
 // handled on Release(). They nest.
 //
-// On Windows, where the console's Ctrl+C and Ctrl+Break take the place of
-// the signals, they close every stream and remove the named temporary files;
-// while held, the run ends on Release().
+// On Windows, where the console's control events (Ctrl+C, Ctrl+Break, the
+// console closed) take the place of the signals, Install() sets a console
+// control handler that ends the process, but not while outputs are held:
+// then it waits for Release(). The temporary files are marked to be deleted
+// with their last handle, so the system removes them however the process
+// ends.
 class KelBatchSignalGuard
 {
 public:

@@ -32,6 +32,10 @@ class KelOutputSet;
 // that even a run that is killed leaves nothing. Elsewhere it is a hidden
 // ".kel<number>.tmp" that SIGINT, SIGTERM and SIGHUP remove once
 // KelOutputSignalGuard::Install() has been called.
+// On Windows it is a ".kel<number>.tmp" marked to be deleted with its last
+// handle, which goes with the process however it ends; the mark is taken
+// back just before the file, still open, is moved into place. A read-only
+// file (the attribute) is refused there, like a file the user may not write.
 //
 // Several outputs that belong together are committed through KelOutputSet.
 // Running out of memory throws std::bad_alloc; nothing is left behind then.

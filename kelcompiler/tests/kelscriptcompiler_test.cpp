@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#if defined(_WIN32)
+#include <stdexcept>
+#endif
 
 #include <string>
 #include <vector>
@@ -259,6 +262,29 @@ TEST(KelScriptCompiler, SameBytesAsOftenAsItRuns)
     EXPECT_EQ(First.m_pProgram->m_iCodeSegmentSize, Second.m_pProgram->m_iCodeSegmentSize);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The bytes of the heap in use, as the C library's allocator counts them.
+size_t HeapInUse()
+{
+#if defined(__GLIBC__)
+    return mallinfo2().uordblks;
+#elif defined(_WIN32)
+    // Every block of the C runtime's heap, walked; those in use counted.
+    size_t uiInUse = 0;
+    _HEAPINFO Entry = {};
+    int iStatus;
+    while ((iStatus = _heapwalk(&Entry)) == _HEAPOK)
+    {
+        if (Entry._useflag == _USEDENTRY)
+            uiInUse += Entry._size;
+    }
+    if (iStatus != _HEAPEND && iStatus != _HEAPEMPTY)
+        throw std::runtime_error("the heap cannot be walked: " + std::to_string(iStatus));
+    return uiInUse;
+#endif
+}
+#endif
+
 // Many compiles in one process neither keep memory nor change their
 // outcome. The heap in use is read from the allocator, which the
 // sanitizers replace.
@@ -277,9 +303,10 @@ TEST(KelScriptCompiler, HundredThousandCompilesKeepNoMemory)
         if (Output.GetPrintedText() != sExpected)
             FAIL() << "compile " << i << " printed " << Output.GetPrintedText();
         if (i == 1000)
-            uiAfterWarmUp = mallinfo2().uordblks;
+            uiAfterWarmUp = HeapInUse();
     }
-    const size_t uiAtEnd = mallinfo2().uordblks;
+    const size_t uiAtEnd = HeapInUse();
+    // A compile that kept as little as a byte would have kept 99 KB by now.
     EXPECT_LE(uiAtEnd, uiAfterWarmUp + 64 * 1024) << "heap in use after 1,000 compiles " << uiAfterWarmUp
                                                    << ", after 100,000 " << uiAtEnd;
 #endif

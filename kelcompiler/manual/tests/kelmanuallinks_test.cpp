@@ -144,7 +144,8 @@ protected:
         const fs::path Relative = fs::path(sPath).lexically_normal();
         if (!Relative.empty() && *Relative.begin() == "..")
         {
-            const std::string sInstalled = (fs::path(s_szInstalledManualFolder) / Relative).lexically_normal().string();
+            const std::string sInstalled =
+                (fs::path(s_szInstalledManualFolder) / Relative).lexically_normal().generic_string();
             const auto Installed = s_InstalledFromSource.find(sInstalled);
             ASSERT_NE(Installed, s_InstalledFromSource.end())
                 << sWhere << " leaves the manual's folder for " << sInstalled << ", which nothing installs";
@@ -153,7 +154,7 @@ protected:
             EXPECT_TRUE(sFragment.empty()) << sWhere;
             return;
         }
-        const std::string sTargetPage = sPath.empty() ? Link.m_sPage : Relative.string();
+        const std::string sTargetPage = sPath.empty() ? Link.m_sPage : Relative.generic_string();
         ASSERT_TRUE(fs::is_regular_file(s_pFolder->GetPath() / sTargetPage)) << sWhere;
         if (uiHash == std::string::npos)
             return;

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -26,19 +28,30 @@ KelPagesScratchFolder::~KelPagesScratchFolder()
     fs::remove_all(m_Path, Error);
 }
 
+// Runs kelmanualpages through the shell: sh, or cmd.exe on Windows, where
+// the whole line is quoted once more for cmd /c to take off.
 KelRunResult RunManualPages(const fs::path& Folder)
 {
     KelRunResult Result;
+#if defined(_WIN32)
+    const std::string sCommand = std::string("\"\"") + KEL_MANUAL_PAGES_PATH + "\" \"" + Folder.string() + "\" 2>&1\"";
+    FILE* pPipe = _popen(sCommand.c_str(), "rb");
+#else
     const std::string sCommand = std::string("'") + KEL_MANUAL_PAGES_PATH + "' '" + Folder.string() + "' 2>&1";
     FILE* pPipe = popen(sCommand.c_str(), "r");
+#endif
     if (!pPipe)
         return Result;
     char acBuffer[4096];
     size_t uiRead;
     while ((uiRead = std::fread(acBuffer, 1, sizeof acBuffer, pPipe)) > 0)
         Result.m_sOutput.append(acBuffer, uiRead);
+#if defined(_WIN32)
+    Result.m_iStatus = _pclose(pPipe);
+#else
     const int iStatus = pclose(pPipe);
     Result.m_iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+#endif
     return Result;
 }
 

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace
 {
 const fs::path s_Compiler = fs::absolute(KEL_COMPILER_PATH);
+const fs::path s_Batcher = fs::absolute(KEL_BATCHER_PATH);
 
 std::string ReadFile(const fs::path& Path)
 {
@@ -40,6 +41,7 @@ bool IsImage(const std::string& sBytes)
            static_cast<size_t>(iTotalSize) == sBytes.size();
 }
 
+// A temporary output file of either program: ".kel<n>.tmp", ".kelbatch<n>.tmp".
 bool HasTemporaryFile(const fs::path& Folder)
 {
     WIN32_FIND_DATAA Found;
@@ -95,6 +97,56 @@ protected:
     fs::path m_Folder;
 };
 
+struct KelInterruptedRun
+{
+    bool m_bSent = false; // the event was sent while the run went on
+    DWORD m_dwExitCode = 0;
+};
+
+// Starts the program in Folder, on the shared console, with no standard
+// handles of use, and sends Ctrl+C to the console as soon as a temporary
+// output file shows up there; then waits for the program's end.
+KelInterruptedRun RunAndInterrupt(const fs::path& Program, const std::string& sArguments, const fs::path& Folder)
+{
+    SECURITY_ATTRIBUTES Inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE hNul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inheritable, OPEN_EXISTING,
+                              0, nullptr);
+    STARTUPINFOA Startup = {};
+    Startup.cb = sizeof(Startup);
+    Startup.dwFlags = STARTF_USESTDHANDLES;
+    Startup.hStdInput = hNul;
+    Startup.hStdOutput = hNul;
+    Startup.hStdError = hNul;
+    PROCESS_INFORMATION Process = {};
+    std::string sCommandLine = "\"" + Program.string() + "\" " + sArguments;
+    const std::string sFolder = Folder.string();
+    const bool bStarted = CreateProcessA(nullptr, sCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                         sFolder.c_str(), &Startup, &Process) != 0;
+    EXPECT_TRUE(bStarted) << Program;
+    if (!bStarted)
+    {
+        CloseHandle(hNul);
+        return KelInterruptedRun{};
+    }
+    CloseHandle(hNul);
+
+    KelInterruptedRun Run;
+    while (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT)
+    {
+        if (HasTemporaryFile(Folder))
+        {
+            Run.m_bSent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+            break;
+        }
+    }
+    WaitForSingleObject(Process.hProcess, INFINITE);
+    GetExitCodeProcess(Process.hProcess, &Run.m_dwExitCode);
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+
+    return Run;
+}
+
 // A script of 300,000 statements (a few MB of image and map), so that the
 // outputs take a while to write. They name no constant, which would make an
 // atom of each, beyond the 65535 an image can address.
@@ -113,37 +165,9 @@ TEST_F(KelConsoleControlTest, CtrlCWhileWritingLeavesWholeFilesOnly)
         std::ofstream(m_Folder / "script.bin", std::ios::binary) << "older image";
         std::ofstream(m_Folder / "script.map", std::ios::binary) << "older map";
     }
-    SECURITY_ATTRIBUTES Inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE hNul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inheritable, OPEN_EXISTING,
-                              0, nullptr);
-    STARTUPINFOA Startup = {};
-    Startup.cb = sizeof(Startup);
-    Startup.dwFlags = STARTF_USESTDHANDLES;
-    Startup.hStdInput = hNul;
-    Startup.hStdOutput = hNul;
-    Startup.hStdError = hNul;
-    PROCESS_INFORMATION Process = {};
-    std::string sCommandLine = "\"" + s_Compiler.string() + "\" script.kel";
-    const std::string sFolder = m_Folder.string();
-    ASSERT_TRUE(CreateProcessA(nullptr, sCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, sFolder.c_str(),
-                               &Startup, &Process))
-        << s_Compiler;
-    CloseHandle(hNul);
-
-    bool bSent = false;
-    while (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT)
-    {
-        if (HasTemporaryFile(m_Folder))
-        {
-            bSent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
-            break;
-        }
-    }
-    WaitForSingleObject(Process.hProcess, INFINITE);
-    DWORD dwExitCode = 0;
-    GetExitCodeProcess(Process.hProcess, &dwExitCode);
-    CloseHandle(Process.hThread);
-    CloseHandle(Process.hProcess);
+    const KelInterruptedRun Run = RunAndInterrupt(s_Compiler, "script.kel", m_Folder);
+    const bool bSent = Run.m_bSent;
+    const DWORD dwExitCode = Run.m_dwExitCode;
 
     // Whenever the event came, nothing but the three files is there.
     EXPECT_EQ(Entries(m_Folder), (std::set<std::string>{"script.bin", "script.kel", "script.map"}));
@@ -158,6 +182,45 @@ TEST_F(KelConsoleControlTest, CtrlCWhileWritingLeavesWholeFilesOnly)
     {
         // It was done before a temporary file could be seen.
         EXPECT_EQ(dwExitCode, 0u);
+        EXPECT_TRUE(bNew);
+    }
+}
+} // namespace
+
+namespace
+{
+// The batcher alike: a list of 100 files of 256 KiB, so that the archive of
+// 25 MiB takes a while to pack. Afterwards the folder holds the files it
+// held, and the archive is the older one or the whole new one: a 4-byte
+// count, then each file's 4-byte size and bytes.
+TEST_F(KelConsoleControlTest, CtrlCWhilePackingLeavesTheOlderArchiveOrTheWholeNewOne)
+{
+    constexpr int ciFiles = 100;
+    constexpr size_t cuiFileSize = 256 * 1024;
+    std::set<std::string> Expected = {"list.txt", "archive.bin"};
+    {
+        std::ofstream List(m_Folder / "list.txt", std::ios::binary);
+        for (int i = 0; i < ciFiles; ++i)
+        {
+            const std::string sName = "f" + std::to_string(i) + ".dat";
+            std::ofstream(m_Folder / sName, std::ios::binary) << std::string(cuiFileSize, static_cast<char>('a' + i % 26));
+            List << sName << "\r\n";
+            Expected.insert(sName);
+        }
+        std::ofstream(m_Folder / "archive.bin", std::ios::binary) << "older archive";
+    }
+    const KelInterruptedRun Run = RunAndInterrupt(s_Batcher, "list.txt archive.bin", m_Folder);
+
+    EXPECT_EQ(Entries(m_Folder), Expected);
+    const std::string sArchive = ReadFile(m_Folder / "archive.bin");
+    const bool bOlder = sArchive == "older archive";
+    const bool bNew = sArchive.size() == 4 + ciFiles * (4 + cuiFileSize) &&
+                      sArchive.compare(0, 4, std::string("\x64\0\0\0", 4)) == 0 &&
+                      sArchive.back() == static_cast<char>('a' + (ciFiles - 1) % 26);
+    EXPECT_TRUE(bOlder || bNew) << "archive of " << sArchive.size() << " bytes";
+    if (!Run.m_bSent)
+    {
+        EXPECT_EQ(Run.m_dwExitCode, 0u);
         EXPECT_TRUE(bNew);
     }
 }
