@@ -100,6 +100,7 @@ int main(int argc, char* argv[])
     };
 
     std::vector<double> Times;
+    Times.reserve(static_cast<size_t>(iChanges)); // no growth of its own between the two heap counts
     size_t uiHeapEarly = 0;
     size_t uiHeapLate = 0;
     int iNext = 0;

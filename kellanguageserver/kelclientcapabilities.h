@@ -1,0 +1,33 @@
+#ifndef KELCLIENTCAPABILITIES_H
+#define KELCLIENTCAPABILITIES_H
+
+#include "keldocumentpositions.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+// What the client said it can do in its initialize request, as far as the
+// server's answers depend on it. A client that says nothing gets the
+// protocol's plainest forms.
+struct KelClientCapabilities
+{
+    KelPositionEncoding m_eEncoding = KelPositionEncoding::UTF16;
+    // The client offered its encodings in the older "offsetEncoding" form.
+    bool m_bOffsetEncodingExtension = false;
+    bool m_bHoverMarkdown = false;
+    bool m_bCompletionSnippets = false;
+    bool m_bCompletionMarkdown = false;
+    // completionItem/resolve may fill in the documentation.
+    bool m_bCompletionResolvesDocumentation = false;
+    bool m_bSignatureMarkdown = false;
+    bool m_bSignatureLabelOffsets = false;
+    bool m_bSignatureActiveParameter = false;
+    bool m_bRelatedInformation = false;
+    bool m_bHierarchicalSymbols = false;
+    bool m_bPrepareRename = false;
+
+    // Reads the "capabilities" of an initialize request's params; anything
+    // missing or of the wrong kind counts as not offered.
+    static KelClientCapabilities FromJson(const nlohmann::json& Capabilities);
+};
+
+#endif

@@ -1,0 +1,25 @@
+#ifndef KELCOMPLETIONPROVIDER_H
+#define KELCOMPLETIONPROVIDER_H
+
+#include "keldocumentpositions.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+class KelDocument;
+struct KelClientCapabilities;
+
+// textDocument/completion: the variables declared above the cursor, "Me"
+// and "Player", the statement keywords, the type names and the built-ins
+// (a call snippet with a placeholder for each parameter where the client
+// takes snippets). Nothing inside a comment or a string, nor where a new
+// name is being declared. A built-in's documentation comes with
+// completionItem/resolve when the client can resolve it, else at once.
+class KelCompletionProvider
+{
+public:
+    static nlohmann::json Complete(const KelDocument& Document, const KelPosition& Position,
+                                   const KelClientCapabilities& Client);
+    static nlohmann::json Resolve(const nlohmann::json& Item, const KelClientCapabilities& Client);
+};
+
+#endif

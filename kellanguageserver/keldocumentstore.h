@@ -1,0 +1,32 @@
+#ifndef KELDOCUMENTSTORE_H
+#define KELDOCUMENTSTORE_H
+
+#include "keldocument.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+// The documents the client has open, by URI.
+class KelDocumentStore
+{
+public:
+    explicit KelDocumentStore(KelPositionEncoding eEncoding = KelPositionEncoding::UTF16) : m_eEncoding(eEncoding) {}
+
+    void SetEncoding(KelPositionEncoding eEncoding) { m_eEncoding = eEncoding; }
+    KelPositionEncoding GetEncoding() const { return m_eEncoding; }
+
+    // Opens (or opens again) a document and compiles it.
+    KelDocument& Open(const std::string& sUri, int iVersion, std::string sText);
+    // Null when the document is not open.
+    KelDocument* Find(const std::string& sUri);
+    // False when it was not open.
+    bool Close(const std::string& sUri);
+    size_t GetCount() const { return m_Documents.size(); }
+
+private:
+    KelPositionEncoding m_eEncoding;
+    std::map<std::string, std::unique_ptr<KelDocument>> m_Documents;
+};
+
+#endif

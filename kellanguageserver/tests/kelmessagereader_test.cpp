@@ -1,0 +1,145 @@
+// The framing of the client's byte stream: every way a frame can be written
+// or broken, fed in one piece and byte by byte.
+
+#include "kelmessagereader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// Reads every body from Input, handing the source at most uiChunk bytes at
+// a time.
+std::vector<std::string> ReadAll(const std::string& sInput, size_t uiChunk, int* piSkipped = nullptr)
+{
+    size_t uiAt = 0;
+    KelMessageReader Reader([&](char* pBuffer, size_t uiSize) {
+        const size_t uiCount = std::min({uiSize, uiChunk, sInput.size() - uiAt});
+        sInput.copy(pBuffer, uiCount, uiAt);
+        uiAt += uiCount;
+        return uiCount;
+    });
+    std::vector<std::string> Bodies;
+    std::string sBody;
+    while (Reader.Read(sBody))
+        Bodies.push_back(sBody);
+    if (piSkipped)
+        *piSkipped = Reader.GetSkippedFrames();
+    return Bodies;
+}
+
+struct KelFramingCase
+{
+    const char* m_pName;
+    std::string m_sInput;
+    std::vector<std::string> m_Bodies;
+    int m_iSkipped;
+};
+
+TEST(KelMessageReader, CutsFramesAndSkipsBrokenOnes)
+{
+    const std::string sTwo = "Content-Length: 2\r\n\r\n{}";
+    const KelFramingCase Cases[] = {
+        {"one frame", "Content-Length: 7\r\n\r\n{\"a\":1}", {"{\"a\":1}"}, 0},
+        {"two frames back to back", sTwo + "Content-Length: 3\r\n\r\n[1]", {"{}", "[1]"}, 0},
+        {"an empty body", "Content-Length: 0\r\n\r\n" + sTwo, {"", "{}"}, 0},
+        {"the header in any case, blanks around the value", "content-LENGTH:   2 \r\n\r\n{}", {"{}"}, 0},
+        {"another header before and after",
+         "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\nContent-Length: 2\r\nX-Other: 1\r\n\r\n{}",
+         {"{}"},
+         0},
+        {"line feeds without carriage returns", "Content-Length: 2\n\n{}", {"{}"}, 0},
+        {"empty lines between frames", "\r\n\r\n" + sTwo + "\r\n" + sTwo, {"{}", "{}"}, 0},
+        {"a body with line ends and a header's text in it", "Content-Length: 24\r\n\r\n\"Content-Length: 9\r\n\r\nx\"",
+         {"\"Content-Length: 9\r\n\r\nx\""},
+         0},
+        {"the same length twice", "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}", {"{}"}, 0},
+        {"no Content-Length: skipped up to the next frame", "Content-Type: x\r\n\r\n{\"id\":1}" + sTwo, {"{}"}, 1},
+        {"a length that is no number", "Content-Length: abc\r\n\r\n{}" + sTwo, {"{}"}, 1},
+        {"a negative length", "Content-Length: -2\r\n\r\n{}" + sTwo, {"{}"}, 1},
+        {"an empty length", "Content-Length:\r\n\r\n{}" + sTwo, {"{}"}, 1},
+        {"a length beyond any body", "Content-Length: 99999999999999999999\r\n\r\n{}" + sTwo, {"{}"}, 1},
+        {"a header line without a colon", "Content-Length 2\r\n\r\n{}" + sTwo, {"{}"}, 1},
+        // The block is broken, but a frame starts inside it.
+        {"junk before a header", "junk\r\n" + sTwo, {"{}"}, 1},
+        {"a frame cut off by the end of the input", sTwo + "Content-Length: 10\r\n\r\n{}", {"{}"}, 0},
+        {"a header cut off by the end of the input", sTwo + "Content-Len", {"{}"}, 0},
+        {"nothing at all", "", {}, 0},
+        {"only junk", "abc", {}, 0},
+    };
+    for (const KelFramingCase& Case : Cases)
+        for (size_t uiChunk : {size_t(1), size_t(3), size_t(1) << 20})
+        {
+            SCOPED_TRACE(std::string(Case.m_pName) + ", read " + std::to_string(uiChunk) + " bytes at a time");
+            int iSkipped = -1;
+            EXPECT_EQ(ReadAll(Case.m_sInput, uiChunk, &iSkipped), Case.m_Bodies);
+            EXPECT_EQ(iSkipped, Case.m_iSkipped);
+        }
+}
+
+TEST(KelMessageReader, HeaderBlockBeyondItsLimitIsSkipped)
+{
+    // Within the limit the long header line would be passed over and its
+    // frame read.
+    const std::string sInput = "Content-Length: 2\r\nX-Long: " +
+                               std::string(2 * KelMessageReader::m_ciMaxHeaderSize, 'x') +
+                               "\r\n\r\n{}Content-Length: 2\r\n\r\n[]";
+    int iSkipped = -1;
+    EXPECT_EQ(ReadAll(sInput, 4096, &iSkipped), std::vector<std::string>{"[]"});
+    EXPECT_EQ(iSkipped, 1);
+}
+
+TEST(KelMessageReader, LargeBodyArrivesWhole)
+{
+    const std::string sBody(300000, 'a');
+    const std::string sInput = "Content-Length: 300000\r\n\r\n" + sBody;
+    EXPECT_EQ(ReadAll(sInput, 1000), std::vector<std::string>{sBody});
+}
+
+TEST(KelMessageReader, UnreadBytesComeFirst)
+{
+    // A body that took in the start of the next frame gives it back.
+    const std::string sInput = "Content-Length: 22\r\n\r\n{}Content-Length: 2\r\n\r\n[]";
+    size_t uiAt = 0;
+    KelMessageReader Reader([&](char* pBuffer, size_t uiSize) {
+        const size_t uiCount = std::min(uiSize, sInput.size() - uiAt);
+        sInput.copy(pBuffer, uiCount, uiAt);
+        uiAt += uiCount;
+        return uiCount;
+    });
+    std::string sBody;
+    ASSERT_TRUE(Reader.Read(sBody));
+    EXPECT_EQ(sBody, "{}Content-Length: 2\r\n\r");
+    Reader.Unread(std::string_view(sBody).substr(2));
+    ASSERT_TRUE(Reader.Read(sBody));
+    EXPECT_EQ(sBody, "[]");
+    EXPECT_FALSE(Reader.Read(sBody));
+}
+
+TEST(KelMessageReader, FindsTheStartOfAHeaderInABody)
+{
+    struct KelCase
+    {
+        std::string_view m_Body;
+        size_t m_uiFrom;
+        size_t m_uiFound;
+    };
+    const KelCase Cases[] = {
+        {"{}Content-Length: 2", 0, 2},
+        {"{}content-length", 0, 2},
+        {"{}Content-Le", 0, 2},   // cut off by the end of the body
+        {"{}C", 0, 2},
+        {"{}Content-Type", 0, std::string_view::npos},
+        {"{\"c\":1}", 0, std::string_view::npos},
+        {"Content-Length Content-Length", 1, 15},
+        {"", 0, std::string_view::npos},
+    };
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(Case.m_Body));
+        EXPECT_EQ(KelMessageReader::FindHeaderStart(Case.m_Body, Case.m_uiFrom), Case.m_uiFound);
+    }
+}
+}
