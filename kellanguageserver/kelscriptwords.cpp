@@ -96,29 +96,5 @@ bool KelScriptWords::IsName(std::string_view Text)
 
 std::string_view KelScriptWords::GetTypeName(int iDataType)
 {
-    switch (iDataType)
-    {
-    case VOID:
-        return "void";
-    case STRING:
-        return "string";
-    case INT:
-        return "int";
-    case FLOAT:
-        return "float";
-    case BOOL:
-        return "bool";
-    case POINT:
-        return "point";
-    case WAYPOINT:
-        return "waypoint";
-    case CHARACTER:
-        return "character";
-    case OBJECT:
-        return "object";
-    case QUATERNION:
-        return "quaternion";
-    default:
-        return "any";
-    }
+    return GetScriptTypeName(iDataType);
 }

@@ -21,4 +21,14 @@ enum KelDataType : int
 
 constexpr int g_ciLastDataType = QUATERNION;
 
+// The word a script writes for a type ("int", "point", ...), as the manual
+// pages and the language server show signatures; "any" for UNDEFINED, the
+// type of a position that takes any value.
+inline const char* GetScriptTypeName(int iDataType)
+{
+    static const char* const s_apNames[] = {"any",   "void",     "string",    "int",    "float",     "bool",
+                                            "point", "waypoint", "character", "object", "quaternion"};
+    return iDataType >= 0 && iDataType <= g_ciLastDataType ? s_apNames[iDataType] : "any";
+}
+
 #endif

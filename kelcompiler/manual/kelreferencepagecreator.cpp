@@ -354,33 +354,7 @@ std::vector<KelReferencePageCreator::Family> KelReferencePageCreator::GetCatalog
 
 const char* KelReferencePageCreator::GetTypeName(int iType)
 {
-    switch (iType)
-    {
-    case UNDEFINED:
-        return "any";
-    case VOID:
-        return "void";
-    case STRING:
-        return "string";
-    case INT:
-        return "int";
-    case FLOAT:
-        return "float";
-    case BOOL:
-        return "bool";
-    case POINT:
-        return "point";
-    case WAYPOINT:
-        return "waypoint";
-    case CHARACTER:
-        return "character";
-    case OBJECT:
-        return "object";
-    case QUATERNION:
-        return "quaternion";
-    default:
-        return "unknown";
-    }
+    return GetScriptTypeName(iType);
 }
 
 std::string KelReferencePageCreator::GetGroupWord(std::string_view Name)
