@@ -1,5 +1,8 @@
 #include "kelchildprocess.h"
 
+#include <sys/stat.h>
+#include <filesystem>
+
 #if defined(__linux__)
 
 #include <cerrno>
@@ -315,3 +318,19 @@ std::string DescribeEnd(const KelChildProcess& Child)
 }
 
 #endif
+
+bool KelChildProcess::OthersCanRun(const std::string& sProgram)
+{
+    std::filesystem::path Path = std::filesystem::absolute(sProgram);
+    struct stat Status;
+    if (stat(Path.c_str(), &Status) != 0 || (Status.st_mode & S_IXOTH) == 0)
+        return false;
+    for (Path = Path.parent_path(); !Path.empty(); Path = Path.parent_path())
+    {
+        if (stat(Path.c_str(), &Status) != 0 || (Status.st_mode & S_IXOTH) == 0)
+            return false;
+        if (Path == Path.root_path())
+            break;
+    }
+    return true;
+}

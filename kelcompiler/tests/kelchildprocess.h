@@ -33,6 +33,10 @@ public:
 
     // Whether bNoUnnamedFiles can be had on this machine.
     static bool CanForbidUnnamedFiles();
+    // Whether a user other than the owner may run the program: it and every
+    // folder above it are open to others (a build in a private folder, such
+    // as one made by mktemp -d, is not).
+    static bool OthersCanRun(const std::string& sProgram);
 
     // Whether the programs are built with the address sanitizer, which
     // reserves more address space than any limit on it lets through.

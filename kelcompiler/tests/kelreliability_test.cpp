@@ -255,6 +255,8 @@ TEST_P(KelCompilerObstacleTest, ReplacesNoOutput)
         ASSERT_EQ(chmod((m_Folder / "s.bin").c_str(), 0444), 0);
         if (geteuid() == 0)
         {
+            if (!KelChildProcess::OthersCanRun(g_sCompiler))
+                GTEST_SKIP() << "the build lies in a folder closed to other users, who cannot run KelCompiler";
             // Root plays a user in a folder of the user's own.
             for (const char* pName : {"", "s.txt", "s.bin", "s.map"})
                 ASSERT_EQ(chown((m_Folder / pName).c_str(), g_ciNobody, g_ciNobody), 0) << pName;

@@ -430,6 +430,8 @@ TEST_F(KelBatcherReliabilityTest, ArchiveTheUserMayNotWriteStays)
     const bool bRoot = geteuid() == 0;
     if (bRoot)
     {
+        if (!KelChildProcess::OthersCanRun(g_sBatcher))
+            GTEST_SKIP() << "the build lies in a folder closed to other users, who cannot run KelScriptBatcher";
         // Root plays the user in a folder of the user's own.
         m_Conditions.iUser = g_ciNobody;
         m_Conditions.iGroup = g_ciNobody;
