@@ -321,16 +321,22 @@ std::string DescribeEnd(const KelChildProcess& Child)
 
 bool KelChildProcess::OthersCanRun(const std::string& sProgram)
 {
+#if defined(_WIN32)
+    // No other users to run as there.
+    static_cast<void>(sProgram);
+    return true;
+#else
     std::filesystem::path Path = std::filesystem::absolute(sProgram);
     struct stat Status;
-    if (stat(Path.c_str(), &Status) != 0 || (Status.st_mode & S_IXOTH) == 0)
+    if (stat(Path.string().c_str(), &Status) != 0 || (Status.st_mode & S_IXOTH) == 0)
         return false;
     for (Path = Path.parent_path(); !Path.empty(); Path = Path.parent_path())
     {
-        if (stat(Path.c_str(), &Status) != 0 || (Status.st_mode & S_IXOTH) == 0)
+        if (stat(Path.string().c_str(), &Status) != 0 || (Status.st_mode & S_IXOTH) == 0)
             return false;
         if (Path == Path.root_path())
             break;
     }
     return true;
+#endif
 }
