@@ -81,6 +81,9 @@ KelSymbol* KelSymbolTable::Append(std::unique_ptr<KelSymbol> pSymbol)
         m_pLast->SetNext(pAdded);
     }
     m_pLast = pAdded;
+    // A symbol's number is its place in the list from the start: the code
+    // generator encodes each outermost statement as soon as it is parsed.
+    pAdded->SetIndex(static_cast<int>(m_Symbols.size()));
     m_Symbols.push_back(std::move(pSymbol));
     return pAdded;
 }

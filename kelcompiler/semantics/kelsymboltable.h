@@ -48,6 +48,8 @@ public:
     // Counts the Clear()s: the same value means the symbols before any
     // KeepFirst are still the ones they were.
     uint64_t GetGeneration() const { return m_uiGeneration; }
+    // Numbers the symbols in list order (each already has its number from
+    // the moment it was appended).
     void AssignIndices();
 
     KelSymbol* GetFirst() const { return m_pFirst; }
