@@ -12,8 +12,9 @@ namespace
 constexpr int g_ciMaxOperand = 65535;
 }
 
-KelByteCodeEncoder::KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit)
-    : m_pMap(pMap), m_pucCodeSegment(pucCodeSegment), m_bEmit(bEmit)
+KelByteCodeEncoder::KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit,
+                                       KelOperandFault* pFault)
+    : m_pMap(pMap), m_pucCodeSegment(pucCodeSegment), m_bEmit(bEmit), m_pFault(pFault)
 {
 }
 
@@ -48,7 +49,11 @@ bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
             const int iOperand = bJump ? pInstr->m_pJumpTarget->m_iFinalAddress : pInstr->m_pOperandSymbol->GetIndex();
             if (iOperand > g_ciMaxOperand)
             {
-                ReportOperandOutOfRange(*pInstr, bJump);
+                const KelOperandFault Fault{bJump, pInstr->m_iOrigLineNumber};
+                if (m_pFault)
+                    *m_pFault = Fault;
+                else
+                    ReportOperandOutOfRange(Fault);
                 return false;
             }
             *pucCodeTemp++ = static_cast<uint8_t>(iOperand);
@@ -69,13 +74,13 @@ void KelByteCodeEncoder::AppendMapRecord(std::vector<uint8_t>& rMap, const KelIn
     rMap.insert(rMap.end(), aucRecord, aucRecord + 4);
 }
 
-void KelByteCodeEncoder::ReportOperandOutOfRange(const KelIntInstr& Instr, bool bJump)
+void KelByteCodeEncoder::ReportOperandOutOfRange(const KelOperandFault& Fault)
 {
     KelReportedError& Error = g_ReportedErrors.emplace_back();
-    Error.m_sMessage = bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address "
+    Error.m_sMessage = Fault.m_bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address "
                                "out of 65535 range, script is too long."
                              : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in DataTable out "
                                "of 65535 range, script is too long.";
-    Error.m_iLine = Instr.m_iOrigLineNumber;
+    Error.m_iLine = Fault.m_iLine;
     ++g_iErrorCount;
 }

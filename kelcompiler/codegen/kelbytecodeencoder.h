@@ -25,26 +25,39 @@ class KelIntInstr;
 class KelByteCodeEncoder
 {
 public:
+    // An operand past 65535, found by an encoder that was told to keep it
+    // for later instead of reporting it.
+    struct KelOperandFault
+    {
+        bool m_bJump = false;
+        int m_iLine = 0;
+    };
+
     // Appends map records to pMap (none when null) and, when bEmit, writes
-    // the bytes into pucCodeSegment.
-    KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit);
+    // the bytes into pucCodeSegment. With pFault, an operand out of range
+    // is stored there instead of being reported.
+    KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit,
+                       KelOperandFault* pFault = nullptr);
 
     // Encodes pFirst and every instruction after it, the first at address
     // riCodeLength; leaves riCodeLength behind the last one. Returns false
     // when a jump target or a symbol index does not fit the 16 bits of an
-    // operand, after reporting why, counted as an error; only the emitting
-    // pass can find that, and it stops there.
+    // operand, after reporting why (or storing it), counted as an error
+    // once reported; only the emitting pass can find that, and it stops
+    // there.
     bool Encode(KelIntInstr* pFirst, int& riCodeLength);
+
+    // The message of an operand past 65535: a message of its own, without a
+    // code, at the instruction's line.
+    static void ReportOperandOutOfRange(const KelOperandFault& Fault);
 
 private:
     static void AppendMapRecord(std::vector<uint8_t>& rMap, const KelIntInstr& Instr);
-    // The message of an operand past 65535: a message of its own, without a
-    // code, at the instruction's line.
-    static void ReportOperandOutOfRange(const KelIntInstr& Instr, bool bJump);
 
     std::vector<uint8_t>* m_pMap;
     uint8_t* m_pucCodeSegment;
     bool m_bEmit;
+    KelOperandFault* m_pFault;
 };
 
 #endif

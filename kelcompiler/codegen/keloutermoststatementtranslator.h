@@ -1,50 +1,87 @@
 #ifndef KELOUTERMOSTSTATEMENTTRANSLATOR_H
 #define KELOUTERMOSTSTATEMENTTRANSLATOR_H
 
+#include "kelbytecodeencoder.h"
 #include "keltreetranslator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 class KelArena;
 class KelIntInstr;
 class KelTreeNode;
 
-// Translates a script's outermost statement list while the parser reads it:
-// every statement of that list is translated as soon as it is complete, and
-// its tree can go at once, so a compile holds the tree of one outermost
-// statement at a time however long the script is. The code is the code the
-// tree of the whole script gives (KelIntInstr::GenIntCode on its root): the
-// list starts with the empty statement's NOP, the statements follow in
-// order, the first instruction of each takes the line of the sequence node
-// that appends it, and the list's first instruction the line of the last
-// one.
+// Translates and encodes a script's outermost statement list while the
+// parser reads it: every statement of that list is translated as soon as it
+// is complete and laid out as byte code with its map records at once, so
+// its tree and its instructions can go, and a compile holds the tree and the
+// instructions of one outermost statement at a time however long the script
+// is. The bytes and the map are those of the whole script's tree
+// (KelIntInstr::GenIntCode on its root, then both encoder passes over the
+// list): the list starts with the empty statement's NOP, the statements
+// follow in order, the first instruction of each takes the line of the
+// sequence node that appends it, and the list's first instruction the line
+// of the last one. That works statement by statement because no jump leaves
+// the statement it belongs to, an instruction's size depends on its code
+// alone, and a symbol's number is fixed when it enters the table.
 //
 // A statement is translated only while the compile can still succeed: after
 // an error, or while an undeclared name waits to be reported, the code would
-// be thrown away, and a name without a symbol has nothing to translate.
+// be thrown away, and a name without a symbol has nothing to translate. An
+// operand past 65535 is kept until the parse is over: it is reported only
+// if the parse found no error, as it would be by encoding after the parse.
 class KelOutermostStatementTranslator
 {
 public:
+    // Arena holds one statement's instructions at a time: it is reset after
+    // each statement.
     explicit KelOutermostStatementTranslator(KelArena& Arena) : m_Arena(Arena) {}
     KelOutermostStatementTranslator(const KelOutermostStatementTranslator&) = delete;
     KelOutermostStatementTranslator& operator=(const KelOutermostStatementTranslator&) = delete;
+
+    // Room for the code and the map of a script of about uiScannedSize
+    // bytes, taken once (memory not yet written costs nothing).
+    void Reserve(size_t uiScannedSize);
 
     // The empty statement the list starts with.
     void BeginScript(const KelTreeNode* pEmptyStatement);
     // One more statement, appended by a sequence node of line iSequenceLine.
     void AddStatement(const KelTreeNode* pStatement, int iSequenceLine);
 
-    // The script's code; null once the compile cannot succeed.
-    KelIntInstr* GetHead() const { return m_bAbandoned ? nullptr : m_pHead; }
+    // Whether the script's code is there: false once the compile cannot
+    // succeed.
+    bool HasCode() const { return m_bBegun && !m_bAbandoned; }
+    // Ends the code once the parse is over without errors: false, after
+    // reporting why (counted as an error), when an operand does not fit its
+    // 16 bits.
+    bool Finish();
+
+    int GetCodeLength() const { return m_iCodeLength; }
+    // The code segment (null for an empty one; it may be longer than the
+    // code) and the map, taken over by the caller.
+    std::unique_ptr<uint8_t[]> TakeCode();
+    std::vector<uint8_t> TakeMap() { return std::move(m_Map); }
 
 private:
     bool CanSucceed();
+    void Encode(KelIntInstr* pFirst);
+    void GrowCode(size_t uiLength);
 
     KelArena& m_Arena;
     // One translator for every statement, so that its stacks keep their
     // capacity from one statement to the next.
     KelTreeTranslator m_Translator;
-    KelIntInstr* m_pHead = nullptr;
-    KelIntInstr* m_pTail = nullptr;
+    bool m_bBegun = false;
     bool m_bAbandoned = false;
+    int m_iLastLine = -1; // of the last statement: the first map record's line
+    std::unique_ptr<uint8_t[]> m_pCode;
+    size_t m_uiCodeCapacity = 0;
+    int m_iCodeLength = 0;
+    std::vector<uint8_t> m_Map;
+    bool m_bFaulted = false;
+    KelByteCodeEncoder::KelOperandFault m_Fault;
 };
 
 #endif

@@ -155,7 +155,7 @@ public:
 
 private:
     void Parse();
-    void Encode(KelIntInstr* pCode, std::unique_ptr<KelProgram>& pProgram);
+    void Encode(KelOutermostStatementTranslator& Translator, std::unique_ptr<KelProgram>& pProgram);
     void TakeSymbols();
     void AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic);
     int GetSymbolIndex(const KelSymbol* pSymbol);
@@ -190,9 +190,11 @@ void KelCompileRun::Run()
         throw KelScannerFatalError("input buffer overflow, can't enlarge buffer because scanner uses REJECT");
 
     // The code is generated while the script is parsed, one outermost
-    // statement at a time (the tree of the whole script is never held).
+    // statement at a time (neither the tree nor the instructions of the
+    // whole script are ever held).
     s_InstructionArena.Reset();
     KelOutermostStatementTranslator Translator(s_InstructionArena);
+    Translator.Reserve(m_Text.GetScanned().size());
     g_pOutermostStatementTranslator = &Translator;
     Parse();
 
@@ -203,9 +205,8 @@ void KelCompileRun::Run()
 
     if (g_iErrorCount == 0 && g_pSyntaxTreeRoot)
     {
-        KelIntInstr* pCode = Translator.GetHead();
-        KEL_CHECK(pCode && "a script without errors has its code");
-        Encode(pCode, pProgram);
+        KEL_CHECK(Translator.HasCode() && "a script without errors has its code");
+        Encode(Translator, pProgram);
     }
     TakeDiagnostics();
     if (g_iErrorCount == 0 && pProgram)
@@ -242,23 +243,17 @@ void KelCompileRun::Parse()
     }
 }
 
-void KelCompileRun::Encode(KelIntInstr* pCode, std::unique_ptr<KelProgram>& pProgram)
+void KelCompileRun::Encode(KelOutermostStatementTranslator& Translator, std::unique_ptr<KelProgram>& pProgram)
 {
-    pCode->NumberInstructions(0);
-    int iCodeLength = 0;
-    pCode->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iCodeLength, false);
-    pProgram->CreateCodeSegment(iCodeLength);
-
-    g_SymbolTable.AssignIndices();
-
-    m_Output.m_Map.reserve(static_cast<size_t>(iCodeLength) * 2);
-    iCodeLength = 0;
-    if (!pCode->CascadeCompileIntermediateToFinalByteCode(&m_Output.m_Map, pProgram->m_pCodeSegment.get(), iCodeLength,
-                                                          true))
+    if (!Translator.Finish())
     {
-        pProgram.reset(); // the encoder has reported why
+        pProgram.reset(); // the translator has reported why
         return;
     }
+    pProgram->m_iCodeSegmentSize = Translator.GetCodeLength();
+    pProgram->m_pCodeSegment = Translator.TakeCode();
+    g_SymbolTable.AssignIndices();
+    m_Output.m_Map = Translator.TakeMap();
     MakeDataSegment(*pProgram);
 }
 

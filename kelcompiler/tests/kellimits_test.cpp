@@ -389,6 +389,19 @@ TEST(KelLimitsTest, JumpTargetsUpTo65535)
     EXPECT_EQ(IfBeyond.m_sOutput, g_sJumpOutOfRange);
     ExpectNoOutputs(Folder, IfBeyond);
 
+    // The code is laid out while the script is parsed, but an error found
+    // later in the script is the only one told: a script with errors is
+    // never encoded. Line 16385 closes the if, line 16386 declares c again.
+    const KelCompileResult IfBeyondThenError =
+        CompileSource("script.kel", "int c;\nif (c) {\n" + Statements(16380, 2) + "}\nint c;\n");
+    EXPECT_EQ(IfBeyondThenError.m_sOutput, Diagnostic(16386, "C0012", "'c' : redefinition\n"));
+    ExpectNoOutputs(Folder, IfBeyondThenError);
+    // And the first operand out of range is the one told, also when a later
+    // statement has one of the other kind.
+    const KelCompileResult TwoFaults = CompileSource(
+        "script.kel", "int c;\nif (c) {\n" + Statements(16380, 2) + "}\n" + Repeat("1;\n", 65536) + "1;\n");
+    EXPECT_EQ(TwoFaults.m_sOutput, g_sJumpOutOfRange);
+
     // P bytes, then while (c) c;: the condition at P, JUMP_IF_FALSE at
     // P + 3, the body at P + 6, JUMP back at P + 10, the exit at P + 13.
     // P = 65522 = 4 * 16378 + 10 puts the exit at 65535.

@@ -1,6 +1,6 @@
-// The code generated statement by statement while a script is parsed is the
+// The code laid out statement by statement while a script is parsed is the
 // code the tree of the whole script gives: every clean test script is
-// translated both ways and the two instruction lists compared.
+// translated both ways and the bytes and the maps compared.
 
 #include "kelarena.h"
 #include "kelcompiler.h"
@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,39 +27,34 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct KelInstructionRow
+// What a script's code is once laid out: the bytes and the map.
+struct KelLaidOutCode
 {
-    int m_iOpcode;
-    int m_iLine;
-    int m_iSymbol; // the operand's symbol number, or -1
-    int m_iTarget; // the jump target's position in the list, or -1
+    std::vector<uint8_t> m_Code;
+    std::vector<uint8_t> m_Map;
 
-    bool operator==(const KelInstructionRow&) const = default;
+    bool operator==(const KelLaidOutCode&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& Stream, const KelInstructionRow& Row)
+// The code of the whole tree, as a compile that holds the script's tree
+// would make it: the instruction list of the root, both encoder passes.
+KelLaidOutCode FromWholeTree(KelArena& Arena)
 {
-    return Stream << "{" << Row.m_iOpcode << ", line " << Row.m_iLine << ", symbol " << Row.m_iSymbol << ", target "
-                  << Row.m_iTarget << "}";
-}
-
-std::vector<KelInstructionRow> Rows(const KelIntInstr* pHead)
-{
-    std::map<const KelIntInstr*, int> Positions;
-    int iPosition = 0;
-    for (const KelIntInstr* p = pHead; p; p = p->GetNext())
-        Positions[p] = iPosition++;
-    std::vector<KelInstructionRow> Result;
-    for (const KelIntInstr* p = pHead; p; p = p->GetNext())
-        Result.push_back({p->GetOpcode(), p->GetOrigLineNumber(),
-                          p->GetOperandSymbol() ? p->GetOperandSymbol()->GetIndex() : -1,
-                          p->GetJumpTarget() ? Positions.at(p->GetJumpTarget()) : -1});
+    KelIntInstr* pHead = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+    pHead->NumberInstructions(0);
+    int iLength = 0;
+    pHead->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false);
+    KelLaidOutCode Result;
+    Result.m_Code.resize(static_cast<size_t>(iLength));
+    g_SymbolTable.AssignIndices();
+    iLength = 0;
+    EXPECT_TRUE(pHead->CascadeCompileIntermediateToFinalByteCode(&Result.m_Map, Result.m_Code.data(), iLength, true));
     return Result;
 }
 
 // Parses sSource with or without the statement-by-statement translator and
 // returns the script's code; empty when the script has errors.
-std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhileParsing)
+KelLaidOutCode Translate(const std::string& sSource, bool bWhileParsing)
 {
     std::string sOutput;
     SetPrintTextCapture(&sOutput);
@@ -79,19 +73,25 @@ std::vector<KelInstructionRow> Translate(const std::string& sSource, bool bWhile
     }
     g_pOutermostStatementTranslator = nullptr;
 
-    std::vector<KelInstructionRow> Result;
+    KelLaidOutCode Result;
     if (iResult == 0 && g_iErrorCount == 0 && !g_pPendingIdentifier)
     {
-        const KelIntInstr* pHead =
-            bWhileParsing ? Translator.GetHead() : KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
-        g_SymbolTable.AssignIndices();
-        Result = Rows(pHead);
+        if (!bWhileParsing)
+            Result = FromWholeTree(Arena);
+        else if (Translator.HasCode() && Translator.Finish())
+        {
+            const int iLength = Translator.GetCodeLength();
+            const std::unique_ptr<uint8_t[]> pCode = Translator.TakeCode();
+            Result.m_Code.assign(pCode.get(), pCode.get() + iLength);
+            Result.m_Map = Translator.TakeMap();
+        }
     }
     ResetCompileState();
     SetPrintTextCapture(nullptr);
     SetReportedErrorListener(nullptr);
     return Result;
 }
+} // namespace
 
 TEST(KelOutermostStatementTranslator, GivesTheCodeOfTheWholeTree)
 {
@@ -105,8 +105,8 @@ TEST(KelOutermostStatementTranslator, GivesTheCodeOfTheWholeTree)
         std::ifstream File(Script, std::ios::binary);
         std::ostringstream Contents;
         Contents << File.rdbuf();
-        const std::vector<KelInstructionRow> FromTree = Translate(Contents.str(), false);
-        if (FromTree.empty())
+        const KelLaidOutCode FromTree = Translate(Contents.str(), false);
+        if (FromTree.m_Map.empty())
             continue; // a script with errors
         EXPECT_EQ(Translate(Contents.str(), true), FromTree) << Script;
         ++iCompared;
@@ -133,9 +133,8 @@ TEST(KelOutermostStatementTranslator, GivesNothingOnceTheCompileCannotSucceed)
         EXPECT_EQ(ParseScript(), 0);
     }
     g_pOutermostStatementTranslator = nullptr;
-    EXPECT_EQ(Translator.GetHead(), nullptr);
+    EXPECT_FALSE(Translator.HasCode());
     ResetCompileState();
     SetPrintTextCapture(nullptr);
     SetReportedErrorListener(nullptr);
-}
 }
