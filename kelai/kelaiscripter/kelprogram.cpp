@@ -90,31 +90,38 @@ bool KelProgram::SaveFixupable(FILE* pFile, int32_t iNumberOfFunctions) const
         return false;
     }
 
-    // The name bytes up to its zero, the rest of the 256 bytes zero.
-    uint8_t aucName[m_ciNameSize] = {};
-    std::memcpy(aucName, m_szName, NameLength(m_szName));
-    std::fwrite(aucName, 1, sizeof(aucName), pFile);
-
-    KelByteOrder::WriteInt32(pFile, m_iCodeSegmentSize);
-    KelByteOrder::WriteUInt32(pFile, m_ciHeaderSize);
-    KelByteOrder::WriteInt32(pFile, iTableSize);
-    KelByteOrder::WriteInt32(pFile, iNumberOfFunctions);
-    KelByteOrder::WriteUInt32(pFile, static_cast<uint32_t>(uiAtomTableOffset));
+    // The header, then the code as it is, then the atom table and the extra
+    // data built in one block: three writes however many atoms there are.
+    uint8_t aucHeader[m_ciHeaderSize] = {};
+    std::memcpy(aucHeader, m_szName, NameLength(m_szName)); // the rest of the 256 bytes stay zero
+    KelByteOrder::StoreUInt32(aucHeader + 256, static_cast<uint32_t>(m_iCodeSegmentSize));
+    KelByteOrder::StoreUInt32(aucHeader + 260, m_ciHeaderSize);
+    KelByteOrder::StoreUInt32(aucHeader + 264, static_cast<uint32_t>(iTableSize));
+    KelByteOrder::StoreUInt32(aucHeader + 268, static_cast<uint32_t>(iNumberOfFunctions));
+    KelByteOrder::StoreUInt32(aucHeader + 272, static_cast<uint32_t>(uiAtomTableOffset));
+    std::fwrite(aucHeader, 1, sizeof(aucHeader), pFile);
     if (m_iCodeSegmentSize > 0)
     {
         std::fwrite(m_pCodeSegment.get(), 1, static_cast<size_t>(m_iCodeSegmentSize), pFile);
     }
 
+    std::vector<uint8_t> Atoms(static_cast<size_t>(uiTotalSize - uiAtomTableOffset));
+    uint8_t* pucEntry = Atoms.data();
     uint32_t uiRunningOffsetToExtraData = static_cast<uint32_t>(uiExtraDataOffset);
-    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize; ++i)
+    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize; ++i, pucEntry += KelVMAtom::m_ciStoredSize)
     {
-        uiRunningOffsetToExtraData =
-            m_DataTable.GetAtomAt(i)->SaveFixupable(pFile, uiRunningOffsetToExtraData, true);
+        uiRunningOffsetToExtraData = m_DataTable.GetAtomAt(i)->StoreFixupableEntry(pucEntry, uiRunningOffsetToExtraData);
     }
     KEL_CHECK(uiRunningOffsetToExtraData == uiTotalSize);
+    uint8_t* pucData = pucEntry;
     for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize; ++i)
     {
-        m_DataTable.GetAtomAt(i)->SaveFixupable(pFile, 0, false);
+        pucData = m_DataTable.GetAtomAt(i)->StoreFixupableExtraData(pucData);
+    }
+    KEL_CHECK(pucData == Atoms.data() + Atoms.size());
+    if (!Atoms.empty())
+    {
+        std::fwrite(Atoms.data(), 1, Atoms.size(), pFile);
     }
     return true;
 }

@@ -175,19 +175,38 @@ uint32_t KelVMAtom::SaveFixupable(FILE* pFile, uint32_t uiDataOffset, bool bFirs
     KEL_CHECK(pFile);
     if (bFirstPass)
     {
-        std::fputc(m_Type, pFile);
-        if (IsPointerType(m_Type))
-        {
-            // The caller has made sure that the whole image stays below
-            // 2 GiB, so the running offset cannot wrap.
-            KelByteOrder::WriteUInt32(pFile, uiDataOffset);
-            return uiDataOffset + static_cast<uint32_t>(GetFixupableExtraDataSize());
-        }
-        // An object atom's value means nothing outside the running game.
-        KelByteOrder::WriteUInt32(pFile, m_Type == ATOM_TYPE_OBJECT ? 0 : GetRawBits());
-        return uiDataOffset;
+        uint8_t aucEntry[m_ciStoredSize];
+        const uint32_t uiNext = StoreFixupableEntry(aucEntry, uiDataOffset);
+        std::fwrite(aucEntry, 1, sizeof(aucEntry), pFile);
+        return uiNext;
     }
+    const uint64_t uiSize = GetFixupableExtraDataSize();
+    if (uiSize > 0)
+    {
+        std::vector<uint8_t> Data(static_cast<size_t>(uiSize));
+        StoreFixupableExtraData(Data.data());
+        std::fwrite(Data.data(), 1, Data.size(), pFile);
+    }
+    return 0;
+}
 
+uint32_t KelVMAtom::StoreFixupableEntry(uint8_t* pucEntry, uint32_t uiDataOffset) const
+{
+    pucEntry[0] = static_cast<uint8_t>(m_Type);
+    if (IsPointerType(m_Type))
+    {
+        // The caller has made sure that the whole image stays below
+        // 2 GiB, so the running offset cannot wrap.
+        KelByteOrder::StoreUInt32(pucEntry + 1, uiDataOffset);
+        return uiDataOffset + static_cast<uint32_t>(GetFixupableExtraDataSize());
+    }
+    // An object atom's value means nothing outside the running game.
+    KelByteOrder::StoreUInt32(pucEntry + 1, m_Type == ATOM_TYPE_OBJECT ? 0 : GetRawBits());
+    return uiDataOffset;
+}
+
+uint8_t* KelVMAtom::StoreFixupableExtraData(uint8_t* pucData) const
+{
     // Only a string may lack its block (a string variable that was never
     // given a text); the other pointer types are made with theirs.
     KEL_CHECK(!IsPointerType(m_Type) || m_Type == ATOM_TYPE_STRING || m_Data.ATOM_POINT);
@@ -196,31 +215,24 @@ uint32_t KelVMAtom::SaveFixupable(FILE* pFile, uint32_t uiDataOffset, bool bFirs
     case ATOM_TYPE_STRING:
         if (m_Data.ATOM_STRING)
         {
-            std::fwrite(m_Data.ATOM_STRING, 1, std::strlen(m_Data.ATOM_STRING) + 1, pFile);
+            const size_t uiLength = std::strlen(m_Data.ATOM_STRING) + 1;
+            std::memcpy(pucData, m_Data.ATOM_STRING, uiLength);
+            return pucData + uiLength;
         }
-        else
-        {
-            const char cZero = '\0';
-            std::fwrite(&cZero, 1, 1, pFile);
-        }
-        break;
+        *pucData = 0;
+        return pucData + 1;
     case ATOM_TYPE_CHARACTER:
-    {
-        uint8_t aucRecord[KelCharacterRecord::m_ciStoredSize];
-        m_Data.ATOM_CHARACTER->StoreBytes(aucRecord);
-        std::fwrite(aucRecord, 1, sizeof(aucRecord), pFile);
-        break;
-    }
+        m_Data.ATOM_CHARACTER->StoreBytes(pucData);
+        return pucData + KelCharacterRecord::m_ciStoredSize;
     case ATOM_TYPE_POINT:
-        std::fwrite(m_Data.ATOM_POINT, 1, m_ciPointBlockSize, pFile);
-        break;
+        std::memcpy(pucData, m_Data.ATOM_POINT, m_ciPointBlockSize);
+        return pucData + m_ciPointBlockSize;
     case ATOM_TYPE_QUATERNION:
-        std::fwrite(m_Data.ATOM_QUATERNION, 1, m_ciQuaternionBlockSize, pFile);
-        break;
+        std::memcpy(pucData, m_Data.ATOM_QUATERNION, m_ciQuaternionBlockSize);
+        return pucData + m_ciQuaternionBlockSize;
     default:
-        break;
+        return pucData;
     }
-    return 0;
 }
 
 void KelVMAtom::SaveStreamed(FILE* pFile) const

@@ -73,6 +73,11 @@ public:
     // returns 0. Object atoms carry no value into the image: their first pass
     // writes 4 zero bytes, their second pass nothing.
     uint32_t SaveFixupable(FILE* pFile, uint32_t uiDataOffset, bool bFirstPass) const;
+    // The same into memory: the first pass's 5 bytes at pucEntry (returns
+    // the next atom's extra-data offset), the second pass's extra data at
+    // pucData, GetFixupableExtraDataSize() bytes (returns the end).
+    uint32_t StoreFixupableEntry(uint8_t* pucEntry, uint32_t uiDataOffset) const;
+    uint8_t* StoreFixupableExtraData(uint8_t* pucData) const;
 
     // Streamed form (the form Load reads): the type byte, then a 4-byte
     // length and the text with its zero for a string, the 24-byte record for

@@ -119,7 +119,7 @@ inline constexpr KelInstructionTable g_Table;
 
 // The description of an instruction code, or null for a code that is not part
 // of the instruction set (20, or anything above 23).
-inline const KelInstructionInfo* GetInstructionInfo(int iCode)
+constexpr const KelInstructionInfo* GetInstructionInfo(int iCode)
 {
     if (iCode < 0 || iCode > g_ciLastInstructionCode || !KelInstructionSet::g_Table.m_bKnown[iCode])
         return nullptr;
@@ -128,7 +128,7 @@ inline const KelInstructionInfo* GetInstructionInfo(int iCode)
 
 // Bytes the instruction takes in the code segment: 0 for INSTR_NOP, 3 with an
 // operand, 1 otherwise.
-inline int GetInstructionSize(int iCode)
+constexpr int GetInstructionSize(int iCode)
 {
     if (iCode == INSTR_NOP)
         return 0;

@@ -18,60 +18,108 @@ KelByteCodeEncoder::KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucC
 {
 }
 
+namespace
+{
+// Size and operand kind by code, for the encoding loops: every instruction
+// was checked against the instruction table when it was made.
+struct KelEncodingTable
+{
+    uint8_t m_aucSize[256] = {};
+    KelOperandKind m_aOperand[256] = {};
+    constexpr KelEncodingTable()
+    {
+        for (int iCode = 0; iCode <= g_ciLastInstructionCode; ++iCode)
+        {
+            m_aucSize[iCode] = static_cast<uint8_t>(GetInstructionSize(iCode));
+            if (const KelInstructionInfo* pInfo = GetInstructionInfo(iCode))
+                m_aOperand[iCode] = pInfo->m_Operand;
+        }
+    }
+};
+constexpr KelEncodingTable g_Encoding;
+
+// Addresses and lines past 65535 keep their low 16 bits.
+inline uint8_t* PutMapRecord(uint8_t* pucRecord, int iAddress, int iLine)
+{
+    pucRecord[0] = static_cast<uint8_t>(iAddress);
+    pucRecord[1] = static_cast<uint8_t>(iAddress >> 8);
+    pucRecord[2] = static_cast<uint8_t>(iLine);
+    pucRecord[3] = static_cast<uint8_t>(iLine >> 8);
+    return pucRecord + 4;
+}
+}
+
 bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
 {
     // The walk's state in locals: the bytes it writes could be anything, so
     // members would be read again after every one.
     std::vector<uint8_t>* const pMap = m_pMap;
     uint8_t* const pucCodeSegment = m_pucCodeSegment;
-    const bool bEmit = m_bEmit;
-    KEL_CHECK(!bEmit || pucCodeSegment || riCodeLength == 0);
+    KEL_CHECK(!m_bEmit || pucCodeSegment || riCodeLength == 0);
+
+    // The map records go straight into room made for all of them.
+    uint8_t* pucRecord = nullptr;
+    if (pMap)
+    {
+        size_t uiCount = 0;
+        for (const KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext)
+            ++uiCount;
+        const size_t uiMapStart = pMap->size();
+        pMap->resize(uiMapStart + 4 * uiCount);
+        pucRecord = pMap->data() + uiMapStart;
+    }
+
+    int iAddress = riCodeLength;
+    if (!m_bEmit)
+    {
+        for (KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext)
+        {
+            pInstr->m_iFinalAddress = iAddress;
+            if (pucRecord)
+                pucRecord = PutMapRecord(pucRecord, iAddress, pInstr->m_iOrigLineNumber);
+            iAddress += g_Encoding.m_aucSize[static_cast<uint8_t>(pInstr->m_iOpcode)];
+        }
+        riCodeLength = iAddress;
+        return true;
+    }
+
     for (KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext)
     {
-        pInstr->m_iFinalAddress = riCodeLength;
-        if (pMap)
-            AppendMapRecord(*pMap, *pInstr);
-        if (pInstr->m_iOpcode == INSTR_NOP)
-            continue;
-
-        uint8_t* pucCodeTemp = bEmit ? pucCodeSegment + riCodeLength : nullptr;
-        if (bEmit)
-            *pucCodeTemp++ = static_cast<uint8_t>(pInstr->m_iOpcode);
-        riCodeLength += 1;
-
-        const KelOperandKind Operand = KelIntInstr::OperandKind(pInstr->m_iOpcode);
+        pInstr->m_iFinalAddress = iAddress;
+        if (pucRecord)
+            pucRecord = PutMapRecord(pucRecord, iAddress, pInstr->m_iOrigLineNumber);
+        const int iOpcode = pInstr->m_iOpcode;
+        const KelOperandKind Operand = g_Encoding.m_aOperand[static_cast<uint8_t>(iOpcode)];
         if (Operand == KelOperandKind::NONE)
-            continue;
-        if (bEmit)
         {
-            const bool bJump = Operand == KelOperandKind::JUMP;
-            KEL_CHECK(bJump ? pInstr->m_pJumpTarget != nullptr : pInstr->m_pOperandSymbol != nullptr);
-            const int iOperand = bJump ? pInstr->m_pJumpTarget->m_iFinalAddress : pInstr->m_pOperandSymbol->GetIndex();
-            if (iOperand > g_ciMaxOperand)
-            {
-                const KelOperandFault Fault{bJump, pInstr->m_iOrigLineNumber};
-                if (m_pFault)
-                    *m_pFault = Fault;
-                else
-                    ReportOperandOutOfRange(Fault);
-                return false;
-            }
-            *pucCodeTemp++ = static_cast<uint8_t>(iOperand);
-            *pucCodeTemp++ = static_cast<uint8_t>(iOperand >> 8);
+            if (iOpcode != INSTR_NOP)
+                pucCodeSegment[iAddress++] = static_cast<uint8_t>(iOpcode);
+            continue;
         }
-        riCodeLength += 2;
+        const bool bJump = Operand == KelOperandKind::JUMP;
+        KEL_CHECK(bJump ? pInstr->m_pJumpTarget != nullptr : pInstr->m_pOperandSymbol != nullptr);
+        const int iOperand = bJump ? pInstr->m_pJumpTarget->m_iFinalAddress : pInstr->m_pOperandSymbol->GetIndex();
+        if (iOperand > g_ciMaxOperand)
+        {
+            // The map ends with the record of the instruction that failed.
+            if (pMap)
+                pMap->resize(static_cast<size_t>(pucRecord - pMap->data()));
+            riCodeLength = iAddress + 1;
+            const KelOperandFault Fault{bJump, pInstr->m_iOrigLineNumber};
+            if (m_pFault)
+                *m_pFault = Fault;
+            else
+                ReportOperandOutOfRange(Fault);
+            return false;
+        }
+        uint8_t* const pucCode = pucCodeSegment + iAddress;
+        pucCode[0] = static_cast<uint8_t>(iOpcode);
+        pucCode[1] = static_cast<uint8_t>(iOperand);
+        pucCode[2] = static_cast<uint8_t>(iOperand >> 8);
+        iAddress += 3;
     }
+    riCodeLength = iAddress;
     return true;
-}
-
-void KelByteCodeEncoder::AppendMapRecord(std::vector<uint8_t>& rMap, const KelIntInstr& Instr)
-{
-    // Addresses and lines past 65535 keep their low 16 bits.
-    const int iAddress = Instr.m_iFinalAddress;
-    const int iLine = Instr.m_iOrigLineNumber;
-    const uint8_t aucRecord[4] = {static_cast<uint8_t>(iAddress), static_cast<uint8_t>(iAddress >> 8),
-                                  static_cast<uint8_t>(iLine), static_cast<uint8_t>(iLine >> 8)};
-    rMap.insert(rMap.end(), aucRecord, aucRecord + 4);
 }
 
 void KelByteCodeEncoder::ReportOperandOutOfRange(const KelOperandFault& Fault)

@@ -52,8 +52,6 @@ public:
     static void ReportOperandOutOfRange(const KelOperandFault& Fault);
 
 private:
-    static void AppendMapRecord(std::vector<uint8_t>& rMap, const KelIntInstr& Instr);
-
     std::vector<uint8_t>* m_pMap;
     uint8_t* m_pucCodeSegment;
     bool m_bEmit;

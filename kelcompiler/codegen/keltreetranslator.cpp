@@ -51,7 +51,21 @@ void KelTreeTranslator::Descend(KelFrame& rFrame, const KelTreeNode* pChild)
 {
     KEL_CHECK(pChild);
     rFrame.m_pBeforeChild = m_pTail;
-    m_Stack.emplace_back(pChild); // may move the frames: rFrame is not used again
+    switch (pChild->GetNodeType())
+    {
+    case NODE_NAME:
+    case NODE_STRING_CONSTANT:
+    case NODE_INT_CONSTANT:
+    case NODE_FLOAT_CONSTANT:
+        // A leaf is its PUSH alone: made at once, without a frame of its own
+        // (the next step of rFrame follows as if the leaf had finished).
+        KEL_CHECK(pChild->GetNodeSymbol());
+        Emit(pChild->GetLineNumber(), INSTR_PUSH, pChild->GetNodeSymbol());
+        return;
+    default:
+        m_Stack.emplace_back(pChild); // may move the frames: rFrame is not used again
+        return;
+    }
 }
 
 KelIntInstr* KelTreeTranslator::Stamp(const KelFrame& rFrame)

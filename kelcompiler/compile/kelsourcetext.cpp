@@ -21,7 +21,15 @@ KelSourceText::KelSourceText(std::string_view Source) : m_Source(Source)
     }
     else
         m_Scanned = Source;
+}
 
+const std::vector<uint32_t>& KelSourceText::GetLineStarts() const
+{
+    // Found the first time a place is asked for: a compile without
+    // diagnostics or symbols never needs them.
+    if (!m_LineStarts.empty())
+        return m_LineStarts;
+    const std::string_view Source = m_Source;
     m_LineStarts.push_back(0);
     for (const char* p = Source.data(); (p = static_cast<const char*>(
                                              std::memchr(p, '\n', Source.size() - static_cast<size_t>(p - Source.data()))));)
@@ -29,6 +37,7 @@ KelSourceText::KelSourceText(std::string_view Source) : m_Source(Source)
         ++p;
         m_LineStarts.push_back(static_cast<uint32_t>(p - Source.data()));
     }
+    return m_LineStarts;
 }
 
 uint32_t KelSourceText::ToSourceOffset(uint32_t uiScanned) const
@@ -45,17 +54,18 @@ void KelSourceText::Locate(uint32_t uiOffset, int& riLine, int& riColumn) const
 {
     // Places are mostly asked for in source order: try the line of the last
     // one and the next before searching.
+    const std::vector<uint32_t>& LineStarts = GetLineStarts();
     size_t uiLine = m_uiLastLine;
     const auto IsOnLine = [&](size_t i) {
-        return m_LineStarts[i] <= uiOffset && (i + 1 == m_LineStarts.size() || uiOffset < m_LineStarts[i + 1]);
+        return LineStarts[i] <= uiOffset && (i + 1 == LineStarts.size() || uiOffset < LineStarts[i + 1]);
     };
-    if (!IsOnLine(uiLine) && !(uiLine + 1 < m_LineStarts.size() && IsOnLine(++uiLine)))
-        uiLine = static_cast<size_t>(std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), uiOffset) -
-                                     m_LineStarts.begin()) -
+    if (!IsOnLine(uiLine) && !(uiLine + 1 < LineStarts.size() && IsOnLine(++uiLine)))
+        uiLine = static_cast<size_t>(std::upper_bound(LineStarts.begin(), LineStarts.end(), uiOffset) -
+                                     LineStarts.begin()) -
                  1;
     m_uiLastLine = uiLine;
     riLine = static_cast<int>(uiLine) + 1;
-    riColumn = static_cast<int>(uiOffset - m_LineStarts[uiLine]) + 1;
+    riColumn = static_cast<int>(uiOffset - LineStarts[uiLine]) + 1;
 }
 
 KelSourceRange KelSourceText::ToRange(const KelTextSpan& Span) const
@@ -70,9 +80,10 @@ KelSourceRange KelSourceText::ToRange(const KelTextSpan& Span) const
 
 KelSourceRange KelSourceText::LineStartRange(int iLine) const
 {
-    const size_t uiLine = static_cast<size_t>(std::clamp(iLine, 1, static_cast<int>(m_LineStarts.size())));
+    const std::vector<uint32_t>& LineStarts = GetLineStarts();
+    const size_t uiLine = static_cast<size_t>(std::clamp(iLine, 1, static_cast<int>(LineStarts.size())));
     KelSourceRange Range;
-    Range.m_uiBegin = Range.m_uiEnd = m_LineStarts[uiLine - 1];
+    Range.m_uiBegin = Range.m_uiEnd = LineStarts[uiLine - 1];
     Range.m_iBeginLine = Range.m_iEndLine = static_cast<int>(uiLine);
     return Range;
 }

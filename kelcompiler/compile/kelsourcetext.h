@@ -27,12 +27,13 @@ public:
 
 private:
     void Locate(uint32_t uiOffset, int& riLine, int& riColumn) const;
+    const std::vector<uint32_t>& GetLineStarts() const;
 
     std::string_view m_Source;
     std::string m_Folded;        // the scanned text when it differs from the source
     std::string_view m_Scanned;
     std::vector<uint32_t> m_RemovedAt; // scanned offsets before which a carriage return was taken out
-    std::vector<uint32_t> m_LineStarts; // source offsets
+    mutable std::vector<uint32_t> m_LineStarts; // source offsets, once a place is asked for
     mutable size_t m_uiLastLine = 0;    // where the last place was found
 };
 

@@ -22,7 +22,7 @@ void* KelArena::AllocateInNewChunk(size_t uiSize, size_t uiAlignment)
     return m_Chunks.back().get();
 }
 
-void KelArena::Reset()
+void KelArena::ResetChunks()
 {
     // The first chunk is kept for the next use: a compile that allocates
     // little costs no trip to the system allocator.

@@ -53,10 +53,23 @@ public:
     }
 
     // Releases every object at once.
-    void Reset();
+    void Reset()
+    {
+        // Inline for the common case, one chunk: the code generator resets
+        // its arena after every statement.
+        if (m_Chunks.size() == 1)
+        {
+            m_pNext = m_Chunks.front().get();
+            m_uiLeft = m_uiFirstChunkSize;
+            m_uiNextChunkSize = m_ciFirstChunkSize * 2;
+            return;
+        }
+        ResetChunks();
+    }
 
 private:
     void* AllocateInNewChunk(size_t uiSize, size_t uiAlignment);
+    void ResetChunks();
 
     static constexpr size_t m_ciFirstChunkSize = 64 * 1024;
     static constexpr size_t m_ciLargestChunkSize = 4 * 1024 * 1024;

@@ -9,6 +9,7 @@
 #include "tamcompiler.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -27,6 +28,17 @@ void ReportUnwritten(const std::string& sName, const std::string& sMap, const st
         PrintText(std::string("TamCompiler::SaveFunctionTable : could not write ") + g_szFunctionTableFilename + "\n");
     else
         PrintText("KelManualCreator::WriteOutManual : could not write " + sName + "\n");
+}
+
+// Ends the process at once, its messages flushed. A build with the
+// sanitizers takes the normal way out, so that they see every object freed.
+void EndWithoutTearDown()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+#endif
 }
 
 int CompileAndWrite(int argc, char* argv[])
@@ -84,8 +96,16 @@ int CompileAndWrite(int argc, char* argv[])
     }
     // Everything or nothing. A file that could not be opened has been
     // reported already.
-    if (!Set.CommitAll() && Set.FailedAfterOpening())
-        ReportUnwritten(Set.GetFailedFile()->GetFilename(), sMap, sImage);
+    if (!Set.CommitAll())
+    {
+        if (Set.FailedAfterOpening())
+            ReportUnwritten(Set.GetFailedFile()->GetFilename(), sMap, sImage);
+        return 0;
+    }
+    // Every output is in place and nothing is left to clean up: the program
+    // and the symbol table need not be taken apart one object at a time
+    // just before the process goes.
+    EndWithoutTearDown();
     return 0;
 }
 } // namespace

@@ -9,6 +9,8 @@
 #include "keloutputset.h"
 #include "kelsafeoutputfile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -33,12 +35,25 @@ FILE* OpenSource(const char* pFilename)
     return std::fopen(pFilename, "rb");
 }
 
-bool ReadWholeFile(FILE* pFile, std::string& rsContents)
+// Reads straight into the string, at the size the file has when it is
+// opened (a hint: a file that changes meanwhile is read to its end all the
+// same), so that a long script is neither copied nor moved while it grows.
+bool ReadWholeFile(const char* pFilename, FILE* pFile, std::string& rsContents)
 {
-    char acBlock[64 * 1024];
-    size_t uiRead;
-    while ((uiRead = std::fread(acBlock, 1, sizeof acBlock, pFile)) > 0)
-        rsContents.append(acBlock, uiRead);
+    std::error_code Error;
+    const uintmax_t uiSize = std::filesystem::file_size(pFilename, Error);
+    size_t uiLength = 0;
+    size_t uiWanted = !Error && uiSize < SIZE_MAX / 2 ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
+    for (;;)
+    {
+        rsContents.resize(uiLength + uiWanted);
+        const size_t uiRead = std::fread(rsContents.data() + uiLength, 1, uiWanted, pFile);
+        uiLength += uiRead;
+        if (uiRead < uiWanted)
+            break;
+        uiWanted = std::max<size_t>(uiLength, 64 * 1024);
+    }
+    rsContents.resize(uiLength);
     return !std::ferror(pFile);
 }
 }
@@ -75,7 +90,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
         PrintText("\nTamCompiler::Compile : file could not be opened\n");
         return nullptr;
     }
-    const bool bRead = ReadWholeFile(pSource, sSource);
+    const bool bRead = ReadWholeFile(pFilename, pSource, sSource);
     std::fclose(pSource);
     if (!bRead)
     {
