@@ -14,28 +14,6 @@ KelArena g_SyntaxTreeArena;
 
 namespace
 {
-bool IsComparison(int iNodeType)
-{
-    switch (iNodeType)
-    {
-    case NODE_EQUAL:
-    case NODE_LESS:
-    case NODE_LESS_EQUAL:
-    case NODE_GREATER:
-    case NODE_GREATER_EQUAL:
-    case NODE_NOT_EQUAL:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsArithmetic(int iNodeType)
-{
-    return iNodeType == NODE_ADD || iNodeType == NODE_SUBTRACT || iNodeType == NODE_DIVIDE ||
-           iNodeType == NODE_MULTIPLY;
-}
-
 // The data type a name has in an expression, by the kind of its symbol.
 int GetDataTypeOfSymbolKind(int iSymbolKind)
 {
@@ -133,6 +111,14 @@ KelTreeNode* KelTreeNode::Create(int iNodeType, const KelFlexToBisonPasser& Pass
     return pNode;
 }
 
+KelTreeNode* KelTreeNode::CreateWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild)
+{
+    KelTreeNode* pNode = Make(iNodeType, &pChild, pChild ? 1 : 0);
+    pNode->SetNodeSymbol(pSymbol);
+    pNode->EvaluateType();
+    return pNode;
+}
+
 void KelTreeNode::DeleteAll()
 {
     g_SyntaxTreeArena.Reset();
@@ -140,55 +126,67 @@ void KelTreeNode::DeleteAll()
 
 void KelTreeNode::EvaluateType()
 {
-    // Step 1: the node's own data type.
-    if (IsComparison(m_iNodeType))
+    // The node's own data type, then the checks of its kind; one switch, as
+    // every node of every statement comes here.
+    switch (m_iNodeType)
+    {
+    case NODE_EQUAL:
+    case NODE_LESS:
+    case NODE_LESS_EQUAL:
+    case NODE_GREATER:
+    case NODE_GREATER_EQUAL:
+    case NODE_NOT_EQUAL:
+    {
         m_iDataType = BOOL;
-    else if (IsArithmetic(m_iNodeType))
-        m_iDataType = GetChild(0) ? GetChild(0)->GetDataType() : UNDEFINED;
-    else if (m_iNodeType == NODE_NAME)
-        m_iDataType = m_pNodeSymbol ? GetDataTypeOfSymbolKind(m_pNodeSymbol->GetType()) : VOID;
-    else if (m_iNodeType == NODE_STRING_CONSTANT)
-        m_iDataType = STRING;
-    else if (m_iNodeType == NODE_INT_CONSTANT)
-        m_iDataType = INT;
-    else if (m_iNodeType == NODE_FLOAT_CONSTANT)
-        m_iDataType = FLOAT;
-    else if (m_iNodeType == NODE_CALL)
-    {
-        KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
-        m_iDataType = m_pFunctionSymbol->GetFunctionInfo()->GetReturnType();
-    }
-    else
-        m_iDataType = UNDEFINED;
-
-    // Step 2: the checks of the kind.
-    if (m_iNodeType == NODE_IF || m_iNodeType == NODE_IF_ELSE)
-    {
-        const int iCondition = GetChild(0)->GetDataType();
-        if (iCondition == POINT || iCondition == STRING || iCondition == QUATERNION)
-            ReportError("if statement: conditional is unsupported type\n", ERROR_IF_CONDITION);
-    }
-    else if (IsComparison(m_iNodeType))
-    {
         const int iLeft = GetChild(0)->GetDataType();
         const int iRight = GetChild(1)->GetDataType();
         if (iLeft != VOID && iRight != VOID && iLeft != iRight)
             ReportError("comparison operator: different types\n", ERROR_COMPARISON_TYPES);
+        return;
     }
-    else if (m_iNodeType == NODE_ASSIGN)
+    case NODE_ADD:
+    case NODE_SUBTRACT:
+    case NODE_DIVIDE:
+    case NODE_MULTIPLY:
+        m_iDataType = GetChild(0) ? GetChild(0)->GetDataType() : UNDEFINED;
+        CheckArithmetic();
+        return;
+    case NODE_NAME:
+        m_iDataType = m_pNodeSymbol ? GetDataTypeOfSymbolKind(m_pNodeSymbol->GetType()) : VOID;
+        return;
+    case NODE_STRING_CONSTANT:
+        m_iDataType = STRING;
+        return;
+    case NODE_INT_CONSTANT:
+        m_iDataType = INT;
+        return;
+    case NODE_FLOAT_CONSTANT:
+        m_iDataType = FLOAT;
+        return;
+    case NODE_CALL:
+        KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
+        m_iDataType = m_pFunctionSymbol->GetFunctionInfo()->GetReturnType();
+        CheckFunctionArguments();
+        return;
+    case NODE_IF:
+    case NODE_IF_ELSE:
     {
+        m_iDataType = UNDEFINED;
+        const int iCondition = GetChild(0)->GetDataType();
+        if (iCondition == POINT || iCondition == STRING || iCondition == QUATERNION)
+            ReportError("if statement: conditional is unsupported type\n", ERROR_IF_CONDITION);
+        return;
+    }
+    case NODE_ASSIGN:
+        m_iDataType = UNDEFINED;
         if (!m_pNodeSymbol)
             m_iDataType = VOID;
         else
             CheckAssignment();
-    }
-    else if (IsArithmetic(m_iNodeType))
-    {
-        CheckArithmetic();
-    }
-    else if (m_iNodeType == NODE_CALL)
-    {
-        CheckFunctionArguments();
+        return;
+    default:
+        m_iDataType = UNDEFINED;
+        return;
     }
 }
 

@@ -63,6 +63,10 @@ public:
     static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1, KelTreeNode* pChild2);
     // A call node from the collector of its arguments.
     static KelTreeNode* Create(int iNodeType, const KelFlexToBisonPasser& Passer);
+    // A node that names a symbol (a name, a literal, an assignment's
+    // target, an input's variable), with its one child or none, evaluated
+    // once the symbol is in place.
+    static KelTreeNode* CreateWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild);
 
     // Releases every node built so far.
     static void DeleteAll();
