@@ -9,7 +9,7 @@ set(CMAKE_C_COMPILER ${KEL_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KEL_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${KEL_MINGW_TRIPLET}-windres)
 
-# Libraries and headers come from the target's tree only; flex, bison and
+# Libraries and headers come from the target's tree only; re2c, bison and
 # the other build tools from the build machine.
 set(CMAKE_FIND_ROOT_PATH /usr/${KEL_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,0 +1,339 @@
+// The scanner of the script language. Longest match, the earlier rule
+// winning ties; every newline it consumes advances g_iLineNumber. It reads a
+// script from memory; a carriage return before a line feed has been taken
+// out beforehand (KelSourceText), so it sees the text as text mode reads it.
+//
+// The rules below are turned into C++ by re2c at build time. The scanner
+// reads its own copy of the text, with a NUL byte after its end. Every rule
+// stops at a NUL; a NUL rule then tells the end of the input (the NUL after
+// the text) from a NUL byte of the text, which is part of a comment or a
+// byte without a token. A comment is read to its end within one call, so
+// nothing but the place in the text carries over from one call to the next.
+
+#include "kelarena.h"
+#include "kelcompiler.h"
+#include "kelscannerfatalerror.h"
+#include "kelscripttokensink.h"
+#include "kelflextobisonpasserstack.h"
+#include "kelfrontend.h"
+#include "kelsymboltable.h"
+#include "kelparser.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace
+{
+using KelByte = unsigned char;
+
+// The scanned text with a NUL after its end, and where the scanner stands
+// in it. Before the first BeginScanning and after EndScanning the scanner
+// stands at the end of an empty text.
+std::string s_sBuffer;
+const KelByte* s_pText = reinterpret_cast<const KelByte*>("");
+const KelByte* s_pCursor = s_pText;
+const KelByte* s_pLimit = s_pText;
+
+// The texts of names and strings handed to the parser, until the compile ends.
+KelArena s_ScannedTextArena;
+
+char* CopyScannedText(const KelByte* pText, size_t uiLength)
+{
+    char* pCopy = static_cast<char*>(s_ScannedTextArena.Allocate(uiLength + 1, 1));
+    std::memcpy(pCopy, pText, uiLength);
+    pCopy[uiLength] = '\0';
+    return pCopy;
+}
+
+// The compile's token list, while one is wanted.
+KelScriptTokenSink* s_pTokens = nullptr;
+
+void AddTokenToList(KelScriptTokenKind eKind, uint32_t uiBegin, uint32_t uiEnd)
+{
+    s_pTokens->Add(eKind, uiBegin, uiEnd);
+}
+
+// Most compiles want no list: a test of the pointer is all they pay.
+inline void AddToken(KelScriptTokenKind eKind)
+{
+    if (s_pTokens) [[unlikely]]
+        AddTokenToList(eKind, yylloc.m_uiBegin, yylloc.m_uiEnd);
+}
+
+// A token's range is its text: byte offsets into the scanned text.
+void SetTokenSpan(const KelByte* pBegin, const KelByte* pEnd)
+{
+    yylloc.m_uiBegin = static_cast<uint32_t>(pBegin - s_pText);
+    yylloc.m_uiEnd = static_cast<uint32_t>(pEnd - s_pText);
+}
+
+// Decimal digits as a 32-bit two's-complement integer: larger numbers wrap.
+int32_t IntegerValue(const KelByte* pText, size_t uiLength)
+{
+    uint32_t uiValue = 0;
+    for (size_t i = 0; i < uiLength; ++i)
+        uiValue = uiValue * 10u + static_cast<uint32_t>(pText[i] - '0');
+    return static_cast<int32_t>(uiValue);
+}
+
+// The nearest single-precision value to a non-negative double; values past
+// the largest float round to infinity as the hardware conversion does.
+float NearestSingle(double dValue)
+{
+    constexpr double dRoundsToInfinity = 0x1.ffffffp127; // FLT_MAX plus half a unit
+    if (dValue >= dRoundsToInfinity)
+        return INFINITY;
+    if (dValue > FLT_MAX)
+        return FLT_MAX;
+    return static_cast<float>(dValue);
+}
+
+// The value of a float literal's text. The conversion reads up to a NUL, so
+// the byte after the literal is replaced by one for a moment: the letter
+// of "1.5e3" is a name of its own, no exponent.
+float FloatValue(const KelByte* pBegin, const KelByte* pEnd)
+{
+    char* pAfter = &s_sBuffer[static_cast<size_t>(pEnd - s_pText)];
+    const char cAfter = *pAfter;
+    *pAfter = '\0';
+    const double dValue = std::strtod(reinterpret_cast<const char*>(pBegin), nullptr);
+    *pAfter = cAfter;
+    return NearestSingle(dValue);
+}
+
+int CountNewlines(const KelByte* pText, size_t uiLength)
+{
+    int iCount = 0;
+    for (size_t i = 0; i < uiLength; ++i)
+        iCount += pText[i] == '\n';
+    return iCount;
+}
+
+/*!re2c
+    re2c:define:YYCTYPE = KelByte;
+    re2c:define:YYCURSOR = pCursor;
+    re2c:define:YYMARKER = pMarker;
+    re2c:yyfill:enable = 0;
+*/
+
+// The rest of a line comment after its "//": up to the newline, which it
+// consumes and counts, or up to the end of the input. Returns where the
+// comment's text ends (before the newline).
+const KelByte* ScanLineComment(const KelByte*& rpCursor)
+{
+    const KelByte* pCursor = rpCursor;
+    for (;;)
+    {
+        const KelByte* pPiece = pCursor;
+        /*!re2c
+            [^\n\x00]+  { continue; }
+            "\n"        { ++g_iLineNumber; rpCursor = pCursor; return pPiece; }
+            "\x00"      {
+                            if (pPiece != s_pLimit)
+                                continue;
+                            rpCursor = pPiece;
+                            return pPiece;
+                        }
+        */
+    }
+}
+
+// The rest of a block comment after its "/*": up to the first "*/" (the
+// star of the opening does not count), or the whole rest of the input. Every
+// newline in it is counted. Returns where the comment ends.
+const KelByte* ScanBlockComment(const KelByte*& rpCursor)
+{
+    const KelByte* pCursor = rpCursor;
+    for (;;)
+    {
+        const KelByte* pPiece = pCursor;
+        /*!re2c
+            [^*\n\x00]+  { continue; }
+            "*"+ "/"      { rpCursor = pCursor; return pCursor; }
+            "*"+          { continue; }
+            "\n"          { ++g_iLineNumber; continue; }
+            "\x00"        {
+                              if (pPiece != s_pLimit)
+                                  continue;
+                              rpCursor = pPiece;
+                              return pPiece;
+                          }
+        */
+    }
+}
+}
+
+int ScanToken()
+{
+    const KelByte* pCursor = s_pCursor;
+    const KelByte* pMarker = pCursor;
+    for (;;)
+    {
+        const KelByte* pToken = pCursor;
+// Every token the parser gets: its range, its kind for the token list, and
+// where the next call goes on.
+#define KEL_TOKEN(eKind)                                                                                              \
+    SetTokenSpan(pToken, pCursor);                                                                                     \
+    s_pCursor = pCursor;                                                                                               \
+    AddToken(KelScriptTokenKind::eKind)
+        /*!re2c
+            "if"|"If"                   { KEL_TOKEN(KEYWORD); return TOKEN_IF; }
+            "else"|"Else"               { KEL_TOKEN(KEYWORD); return TOKEN_ELSE; }
+            "print"|"Print"             { KEL_TOKEN(KEYWORD); return TOKEN_PRINT; }
+            "input"|"Input"             { KEL_TOKEN(KEYWORD); return TOKEN_INPUT; }
+            "int"|"Int"                 { KEL_TOKEN(TYPE); return TOKEN_LEX_INT; }
+            "float"|"Float"             { KEL_TOKEN(TYPE); return TOKEN_LEX_FLOAT; }
+            "string"|"String"           { KEL_TOKEN(TYPE); return TOKEN_LEX_STRING; }
+            "while"|"While"             { KEL_TOKEN(KEYWORD); return TOKEN_LEX_WHILE; }
+            "point"|"Point"             { KEL_TOKEN(TYPE); return TOKEN_LEX_POINT; }
+            "waypoint"|"Waypoint"       { KEL_TOKEN(TYPE); return TOKEN_LEX_WAYPOINT; }
+            "character"|"Character"     { KEL_TOKEN(TYPE); return TOKEN_LEX_CHARACTER; }
+            "object"|"Object"           { KEL_TOKEN(TYPE); return TOKEN_LEX_OBJECT; }
+            "quaternion"|"Quaternion"   { KEL_TOKEN(TYPE); return TOKEN_LEX_QUATERNION; }
+            "switch"|"Switch"           { KEL_TOKEN(RESERVED); return TOKEN_LEX_SWITCH; }
+            "case"|"Case"               { KEL_TOKEN(RESERVED); return TOKEN_LEX_CASE; }
+            "default"|"Default"         { KEL_TOKEN(RESERVED); return TOKEN_LEX_DEFAULT; }
+
+            "=="                        { KEL_TOKEN(OPERATOR); return TOKEN_EQUAL; }
+            "+"                         { KEL_TOKEN(OPERATOR); return TOKEN_CONCAT; }
+            "-"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MINUS; }
+            "/"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_DIVIDE; }
+            "*"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MULTIPLY; }
+            ">="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MORETHANOREQUAL; }
+            "<="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_LESSTHANOREQUAL; }
+            ">"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MORETHAN; }
+            "<"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_LESSTHAN; }
+            "!="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_NOTEQUAL; }
+            "="                         { KEL_TOKEN(OPERATOR); return TOKEN_ASSIGN; }
+            ";"                         { KEL_TOKEN(OPERATOR); return TOKEN_END_STMT; }
+            "("                         { KEL_TOKEN(OPERATOR); return TOKEN_OPEN_PAR; }
+            ")"                         { KEL_TOKEN(OPERATOR); return TOKEN_CLOSE_PAR; }
+            "{"                         { KEL_TOKEN(OPERATOR); return TOKEN_BEGIN_CS; }
+            "}"                         { KEL_TOKEN(OPERATOR); return TOKEN_END_CS; }
+            "!"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_NOT; }
+            "&&"                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_AND; }
+            "||"                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_OR; }
+            ","                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_COMMA; }
+
+            [0-9]+                      {
+                                            KEL_TOKEN(NUMBER);
+                                            yylval.iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
+                                            return TOKEN_INT_CONST;
+                                        }
+
+            [0-9]+ "." [0-9]*           {
+                                            KEL_TOKEN(NUMBER);
+                                            yylval.fValue = FloatValue(pToken, pCursor);
+                                            return TOKEN_FLOAT_CONST;
+                                        }
+
+            [A-Za-z_][A-Za-z0-9_]*      {
+                                            SetTokenSpan(pToken, pCursor);
+                                            s_pCursor = pCursor;
+                                            const size_t uiLength = static_cast<size_t>(pCursor - pToken);
+                                            KelSymbol* pSymbol = g_SymbolTable.Find(
+                                                std::string_view(reinterpret_cast<const char*>(pToken), uiLength));
+                                            if (pSymbol && pSymbol->GetType() == SYMBOL_FUNCTION)
+                                            {
+                                                AddToken(KelScriptTokenKind::FUNCTION);
+                                                // Each call collects its arguments in a list of its own,
+                                                // begun before the function is stored in it.
+                                                g_FaultSpan = yylloc;
+                                                g_PasserStack.BeginNewArgumentList();
+                                                KelFlexToBisonPasser& Passer = g_PasserStack.GetCurrentPasser();
+                                                Passer.SetSymbol(pSymbol);
+                                                Passer.SetNameSpan(yylloc);
+                                                yylval.pString = nullptr;
+                                                return TOKEN_LEX_FUNCTION;
+                                            }
+                                            AddToken(KelScriptTokenKind::NAME);
+                                            // Only a name without a symbol needs its text later.
+                                            yylval.name.pSymbol = pSymbol;
+                                            yylval.name.pText = pSymbol ? nullptr : CopyScannedText(pToken, uiLength);
+                                            return TOKEN_ID;
+                                        }
+
+            ["] [^"\x00]* ["]           {
+                                            KEL_TOKEN(STRING);
+                                            const size_t uiLength = static_cast<size_t>(pCursor - pToken);
+                                            g_iLineNumber += CountNewlines(pToken, uiLength);
+                                            yylval.pString = CopyScannedText(pToken + 1, uiLength - 2);
+                                            return TOKEN_STRING;
+                                        }
+
+            // A comment is one token of the list, from its opening to the
+            // end of its text; the parser never sees it.
+            "//"                        {
+                                            const KelByte* pEnd = ScanLineComment(pCursor);
+                                            if (s_pTokens) [[unlikely]]
+                                                AddTokenToList(KelScriptTokenKind::COMMENT, static_cast<uint32_t>(pToken - s_pText),
+                                                               static_cast<uint32_t>(pEnd - s_pText));
+                                            continue;
+                                        }
+            "/*"                        {
+                                            const KelByte* pEnd = ScanBlockComment(pCursor);
+                                            if (s_pTokens) [[unlikely]]
+                                                AddTokenToList(KelScriptTokenKind::COMMENT, static_cast<uint32_t>(pToken - s_pText),
+                                                               static_cast<uint32_t>(pEnd - s_pText));
+                                            continue;
+                                        }
+
+            "\n"                        { ++g_iLineNumber; continue; }
+            [ \t]+                      { continue; }
+
+            // The NUL after the text is the end of the input, where the
+            // parser stops; every other NUL is a byte without a token.
+            "\x00"                      {
+                                            if (pToken == s_pLimit)
+                                            {
+                                                SetTokenSpan(pToken, pToken);
+                                                s_pCursor = pToken;
+                                                return 0;
+                                            }
+                                            KEL_TOKEN(INVALID);
+                                            return TOKEN_ERROR_TOKEN;
+                                        }
+
+            // Any other single byte, a quote without its partner among them.
+            *                           { KEL_TOKEN(INVALID); return TOKEN_ERROR_TOKEN; }
+        */
+#undef KEL_TOKEN
+    }
+}
+
+void BeginScanning(std::string_view Text, KelScriptTokenSink* pTokens)
+{
+    s_pTokens = pTokens;
+    try
+    {
+        s_sBuffer.assign(Text.data(), Text.size());
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The text the scanner has always given when it gets no buffer.
+        throw KelScannerFatalError("out of dynamic memory in yy_scan_bytes()");
+    }
+    s_pText = reinterpret_cast<const KelByte*>(s_sBuffer.c_str());
+    s_pCursor = s_pText;
+    s_pLimit = s_pText + s_sBuffer.size();
+}
+
+void EndScanning()
+{
+    std::string().swap(s_sBuffer);
+    s_pText = reinterpret_cast<const KelByte*>("");
+    s_pCursor = s_pText;
+    s_pLimit = s_pText;
+    s_pTokens = nullptr;
+}
+
+void ReleaseScannedTexts()
+{
+    s_ScannedTextArena.Reset();
+}
