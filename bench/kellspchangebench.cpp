@@ -140,6 +140,7 @@ int main(int argc, char* argv[])
     KelCompileInput Input;
     Input.m_sSourceName = "script.txt";
     Input.m_Source = sScript;
+    Input.m_bSourceEndsWithNul = true;
     Input.m_bCollectSymbols = true;
     for (int i = 0; i < std::min(iChanges, 200); ++i)
     {

@@ -24,6 +24,7 @@ double TimeCompiles(const std::string& sSource, bool bCollectSymbols, int iRuns,
     KelCompileInput Input;
     Input.m_sSourceName = "script.txt";
     Input.m_Source = sSource;
+    Input.m_bSourceEndsWithNul = true;
     Input.m_bCollectSymbols = bCollectSymbols;
     for (int i = 0; i < iRuns; ++i)
     {

@@ -86,11 +86,14 @@ void CheckRange(const KelSourceRange& Range, const std::string& sSource, const K
                    Range.m_uiEnd);
 }
 
-KelCompileOutcome CompileOnce(const std::string& sSource)
+// With bInPlace the scanner reads the string itself (it ends with a NUL),
+// without it a copy.
+KelCompileOutcome CompileOnce(const std::string& sSource, bool bInPlace)
 {
     KelCompileInput Input;
     Input.m_sSourceName = g_sSourceName;
     Input.m_Source = sSource;
+    Input.m_bSourceEndsWithNul = bInPlace;
     Input.m_bCollectSymbols = true;
     const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
     KEL_FUZZ_CHECK(!Output.m_bScannerFatalError && !Output.m_bOutOfMemory);
@@ -293,13 +296,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
     const std::string sSource(reinterpret_cast<const char*>(pData), uiSize);
     const long long iLastLine = static_cast<long long>(std::count(sSource.begin(), sSource.end(), '\n')) + 1;
 
-    const KelCompileOutcome First = CompileOnce(sSource);
+    const KelCompileOutcome First = CompileOnce(sSource, true);
     CheckOutcome(First, g_sSourceName, iLastLine);
     if (s_uiRuns++ % 32 == 0)
         CheckAgainstTheFileCompile(First, sSource);
 
     const bool bHasCarriageReturn = sSource.find('\r') != std::string::npos;
-    const KelCompileOutcome Second = CompileOnce(bHasCarriageReturn ? sSource : WithCarriageReturns(sSource));
-    KEL_FUZZ_CHECK(First == Second && "the same text compiles the same every time, with either line end");
+    const KelCompileOutcome Second = CompileOnce(bHasCarriageReturn ? sSource : WithCarriageReturns(sSource), false);
+    KEL_FUZZ_CHECK(First == Second &&
+                   "the same text compiles the same every time, with either line end, read in place or copied");
     return 0;
 }

@@ -96,6 +96,7 @@ void KelDocument::Compile()
     KelCompileInput Input;
     Input.m_sSourceName = m_sSourceName;
     Input.m_Source = m_sText;
+    Input.m_bSourceEndsWithNul = true;
     Input.m_bCollectSymbols = true;
     m_Compile = KelScriptCompiler::Compile(Input);
     // Only the diagnostics and the symbols are of use here.

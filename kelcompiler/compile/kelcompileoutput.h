@@ -20,6 +20,10 @@ struct KelCompileInput
     // The script's bytes, read in binary (a carriage return before a line
     // feed is part of the line end). Only read during the compile.
     std::string_view m_Source;
+    // The byte after m_Source is a NUL that stays readable during the
+    // compile, as after the characters of a std::string: the scanner then
+    // reads the source where it is instead of a copy.
+    bool m_bSourceEndsWithNul = false;
     // Also collect the script's symbols, references, calls and tokens.
     bool m_bCollectSymbols = false;
 };

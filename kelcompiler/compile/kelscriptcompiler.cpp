@@ -219,7 +219,8 @@ void KelCompileRun::Parse()
 {
     if (m_Input.m_bCollectSymbols)
         g_pReferenceRecorder = &m_References;
-    BeginScanning(m_Text.GetScanned(), m_Input.m_bCollectSymbols ? &m_Tokens : nullptr);
+    BeginScanning(m_Text.GetScanned(), m_Input.m_bCollectSymbols ? &m_Tokens : nullptr,
+                  m_Text.ScannedEndsWithNul(m_Input.m_bSourceEndsWithNul));
     const int iParseResult = ParseScript();
     EndScanning();
     g_pOutermostStatementTranslator = nullptr;

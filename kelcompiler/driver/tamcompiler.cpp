@@ -102,6 +102,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
     KelCompileInput Input;
     Input.m_sSourceName = pFilename;
     Input.m_Source = sSource;
+    Input.m_bSourceEndsWithNul = true;
     KelCompileOutput Output = KelScriptCompiler::Compile(Input);
     for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
         PrintText(Diagnostic.m_sPrintedText);

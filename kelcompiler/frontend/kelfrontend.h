@@ -15,7 +15,10 @@ class KelScriptTokenSink;
 // a source (a carriage return before a line feed taken out already). Token
 // places are byte offsets into this text. With a sink, every token read is
 // added to it. Throws KelScannerFatalError when it gets no buffer.
-void BeginScanning(std::string_view Text, KelScriptTokenSink* pTokens = nullptr);
+// When bEndsWithNul, the byte after Text is a NUL that stays readable until
+// EndScanning, and the scanner reads Text where it is; otherwise it reads a
+// copy.
+void BeginScanning(std::string_view Text, KelScriptTokenSink* pTokens = nullptr, bool bEndsWithNul = false);
 // Releases the scanner's buffers once the parse is over.
 void EndScanning();
 // Releases the texts of names and strings the scanner handed over.

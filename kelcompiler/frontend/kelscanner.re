@@ -4,13 +4,15 @@
 // out beforehand (KelSourceText), so it sees the text as text mode reads it.
 //
 // The rules below are turned into C++ by re2c at build time. The scanner
-// reads its own copy of the text, with a NUL byte after its end. Every rule
+// reads a text with a NUL byte after its end: the caller's own when it has
+// one there, else a copy. It never writes into the text. Every rule
 // stops at a NUL; a NUL rule then tells the end of the input (the NUL after
 // the text) from a NUL byte of the text, which is part of a comment or a
 // byte without a token. A comment is read to its end within one call, so
 // nothing but the place in the text carries over from one call to the next.
 
 #include "kelarena.h"
+#include "kelcheck.h"
 #include "kelcompiler.h"
 #include "kelscannerfatalerror.h"
 #include "kelscripttokensink.h"
@@ -19,7 +21,9 @@
 #include "kelsymboltable.h"
 #include "kelparser.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,9 +36,10 @@ namespace
 {
 using KelByte = unsigned char;
 
-// The scanned text with a NUL after its end, and where the scanner stands
-// in it. Before the first BeginScanning and after EndScanning the scanner
-// stands at the end of an empty text.
+// The scanned text with a NUL after its end (the copy, when the caller's
+// text has none), and where the scanner stands in it. Before the first
+// BeginScanning and after EndScanning the scanner stands at the end of an
+// empty text.
 std::string s_sBuffer;
 const KelByte* s_pText = reinterpret_cast<const KelByte*>("");
 const KelByte* s_pCursor = s_pText;
@@ -94,16 +99,22 @@ float NearestSingle(double dValue)
     return static_cast<float>(dValue);
 }
 
-// The value of a float literal's text. The conversion reads up to a NUL, so
-// the byte after the literal is replaced by one for a moment: the letter
-// of "1.5e3" is a name of its own, no exponent.
+// The value of a float literal's text (digits, a point, digits: never an
+// exponent or a sign), correctly rounded to a double, then to the nearest
+// float. std::from_chars reads exactly the literal and rounds as strtod does;
+// for a value past the double's range it gives no value, where strtod gives
+// infinity (a literal of 1 or more) or zero (a literal below 1).
 float FloatValue(const KelByte* pBegin, const KelByte* pEnd)
 {
-    char* pAfter = &s_sBuffer[static_cast<size_t>(pEnd - s_pText)];
-    const char cAfter = *pAfter;
-    *pAfter = '\0';
-    const double dValue = std::strtod(reinterpret_cast<const char*>(pBegin), nullptr);
-    *pAfter = cAfter;
+    const char* const pFirst = reinterpret_cast<const char*>(pBegin);
+    const char* const pLast = reinterpret_cast<const char*>(pEnd);
+    double dValue = 0;
+    const std::from_chars_result Result = std::from_chars(pFirst, pLast, dValue, std::chars_format::fixed);
+    if (Result.ec == std::errc::result_out_of_range)
+    {
+        const char* pPoint = std::find(pFirst, pLast, '.');
+        dValue = std::any_of(pFirst, pPoint, [](char c) { return c != '0'; }) ? HUGE_VAL : 0.0;
+    }
     return NearestSingle(dValue);
 }
 
@@ -307,21 +318,29 @@ int ScanToken()
     }
 }
 
-void BeginScanning(std::string_view Text, KelScriptTokenSink* pTokens)
+void BeginScanning(std::string_view Text, KelScriptTokenSink* pTokens, bool bEndsWithNul)
 {
     s_pTokens = pTokens;
-    try
+    if (bEndsWithNul)
     {
-        s_sBuffer.assign(Text.data(), Text.size());
+        KEL_CHECK(Text.data()[Text.size()] == '\0' && "BeginScanning: the text ends with a NUL");
+        s_pText = reinterpret_cast<const KelByte*>(Text.data());
     }
-    catch (const std::bad_alloc&)
+    else
     {
-        // The text the scanner has always given when it gets no buffer.
-        throw KelScannerFatalError("out of dynamic memory in yy_scan_bytes()");
+        try
+        {
+            s_sBuffer.assign(Text.data(), Text.size());
+        }
+        catch (const std::bad_alloc&)
+        {
+            // The text the scanner has always given when it gets no buffer.
+            throw KelScannerFatalError("out of dynamic memory in yy_scan_bytes()");
+        }
+        s_pText = reinterpret_cast<const KelByte*>(s_sBuffer.c_str());
     }
-    s_pText = reinterpret_cast<const KelByte*>(s_sBuffer.c_str());
     s_pCursor = s_pText;
-    s_pLimit = s_pText + s_sBuffer.size();
+    s_pLimit = s_pText + Text.size();
 }
 
 void EndScanning()

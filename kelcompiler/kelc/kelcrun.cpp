@@ -137,6 +137,7 @@ int KelcRun::CompileScript(size_t uiScript)
     Input.m_sSourceName =
         m_Options.m_bHasProgramName ? m_Options.m_sProgramName : std::filesystem::path(sScript).filename().string();
     Input.m_Source = sSource;
+    Input.m_bSourceEndsWithNul = true;
     const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
 
     if (!Output.m_Diagnostics.empty())

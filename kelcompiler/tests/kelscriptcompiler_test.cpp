@@ -15,6 +15,7 @@
 #include <stdexcept>
 #endif
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,95 @@ TEST(KelScriptCompiler, SameBytesAsOftenAsItRuns)
     EXPECT_EQ(First.m_Map, Second.m_Map);
     EXPECT_EQ(First.m_Map.size(), 9u * 4u); // nine instructions
     EXPECT_EQ(First.m_pProgram->m_iCodeSegmentSize, Second.m_pProgram->m_iCodeSegmentSize);
+}
+
+// An atom as an image stores it: its entry (with 0 for an offset) and its
+// extra data.
+static std::vector<uint8_t> StoredAtom(const KelVMAtom& Atom)
+{
+    std::vector<uint8_t> Bytes(KelVMAtom::m_ciStoredSize + static_cast<size_t>(Atom.GetFixupableExtraDataSize()));
+    Atom.StoreFixupableEntry(Bytes.data(), 0);
+    Atom.StoreFixupableExtraData(Bytes.data() + KelVMAtom::m_ciStoredSize);
+    return Bytes;
+}
+
+// A source the caller keeps with a NUL after it is scanned where it is;
+// any other is copied first. Both give the same compile, up to the last byte
+// of the text: a literal, a name, an open string or comment at the very end,
+// NUL bytes inside.
+TEST(KelScriptCompiler, ReadsTheSourceInPlaceOrFromACopyAlike)
+{
+    const std::vector<std::string> Sources = {
+        "", "float f;\nf = 1.5", "float f;\nf = 2.", "int n;\nn = 12", "int n;\nn", "string s;\ns = \"open",
+        "int n; // the end", "int n; /* open", std::string("int n;\0n = 1;\n", 13), std::string("int\0", 4),
+        "int n;\r\nn = 1;\r\n", "Wait(1.25);\nPrint(\"x\");\n"};
+    for (const std::string& sSource : Sources)
+    {
+        for (bool bSymbols : {false, true})
+        {
+            KelCompileInput Input;
+            Input.m_sSourceName = "t.kel";
+            Input.m_Source = sSource;
+            Input.m_bCollectSymbols = bSymbols;
+            const KelCompileOutput Copied = KelScriptCompiler::Compile(Input);
+            Input.m_bSourceEndsWithNul = true;
+            const KelCompileOutput InPlace = KelScriptCompiler::Compile(Input);
+            EXPECT_EQ(InPlace.GetPrintedText(), Copied.GetPrintedText()) << sSource;
+            EXPECT_EQ(InPlace.m_Map, Copied.m_Map) << sSource;
+            EXPECT_EQ(InPlace.Succeeded(), Copied.Succeeded()) << sSource;
+            EXPECT_EQ(InPlace.m_Symbols.m_Tokens.size(), Copied.m_Symbols.m_Tokens.size()) << sSource;
+            if (InPlace.Succeeded() && Copied.Succeeded())
+            {
+                const KelProgram& A = *InPlace.m_pProgram;
+                const KelProgram& B = *Copied.m_pProgram;
+                ASSERT_EQ(A.m_iCodeSegmentSize, B.m_iCodeSegmentSize) << sSource;
+                EXPECT_TRUE(std::equal(A.m_pCodeSegment.get(), A.m_pCodeSegment.get() + A.m_iCodeSegmentSize,
+                                       B.m_pCodeSegment.get()))
+                    << sSource;
+                ASSERT_EQ(A.m_DataTable.m_iDataSize, B.m_DataTable.m_iDataSize) << sSource;
+                for (int i = 0; i < A.m_DataTable.m_iDataSize; ++i)
+                    EXPECT_EQ(StoredAtom(*A.m_DataTable.GetAtomAt(i)), StoredAtom(*B.m_DataTable.GetAtomAt(i)))
+                        << sSource << " atom " << i;
+            }
+        }
+    }
+}
+
+// A float literal is rounded to the nearest double, then to the nearest
+// float; past the largest float it is infinite. The literal's atom follows
+// the variable's, after the catalogue, "Me" and "Player" (0 to 431).
+TEST(KelScriptCompiler, FloatLiteralValues)
+{
+    const struct
+    {
+        std::string m_sLiteral;
+        uint32_t m_uiBits;
+    } Cases[] = {
+        {"0.1", 0x3DCCCCCDu},                                          // 0.100000001490116...
+        {"1.5", 0x3FC00000u},
+        {"2.", 0x40000000u},
+        {"0.0", 0x00000000u},
+        {"340282346638528859811704183484516925440.0", 0x7F7FFFFFu}, // the largest float
+        {"340282356779733661637539395458142568448.0", 0x7F800000u}, // half a unit above: infinity
+        {"1" + std::string(400, '0') + ".", 0x7F800000u},             // past the double's range
+        {"0." + std::string(400, '0') + "1", 0x00000000u},           // below it
+        {"0.000000000000000000000000000000000000000000001", 0x00000001u}, // 1e-45: the least float
+    };
+    for (const auto& Case : Cases)
+    {
+        for (bool bInPlace : {false, true})
+        {
+            const std::string sSource = "float f;\nf = " + Case.m_sLiteral + ";\n";
+            KelCompileInput Input;
+            Input.m_sSourceName = "t.kel";
+            Input.m_Source = sSource;
+            Input.m_bSourceEndsWithNul = bInPlace;
+            const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+            ASSERT_TRUE(Output.Succeeded()) << Case.m_sLiteral << Output.GetPrintedText();
+            ASSERT_EQ(Output.m_pProgram->m_DataTable.m_iDataSize, 434) << Case.m_sLiteral;
+            EXPECT_EQ(Output.m_pProgram->m_DataTable.GetAtomAt(433)->GetRawBits(), Case.m_uiBits) << Case.m_sLiteral;
+        }
+    }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
