@@ -397,7 +397,7 @@ TEST_F(KelScannerTest, StringLiterals)
 
 TEST_F(KelScannerTest, TokensHaveNoLengthLimit)
 {
-    // Far longer than the 16384-byte buffer: the buffer grows.
+    // A name far longer than any block a reader might use, among many lines.
     const std::string sName(100000, 'n');
     std::string sText;
     for (int i = 0; i < 5000; ++i)
@@ -498,10 +498,10 @@ TEST_F(KelScannerTest, CarriageReturnLineFeedIsOneNewline)
 
 TEST_F(KelScannerTest, CarriageReturnLineFeedAcrossReadBlocks)
 {
-    // The input is read in blocks; a line end whose carriage return ends one
-    // block and whose line feed starts the next is still one newline, and a
-    // carriage return at a block's end followed by another byte stays a
-    // character. Every position around the first block boundaries is tried.
+    // A line end whose carriage return ends a block of 8 or 16 KiB (the
+    // sizes readers use) and whose line feed starts the next is still one
+    // newline, and a carriage return at such a boundary followed by another
+    // byte stays a character. Every position around the boundaries is tried.
     for (size_t uiLength = 8170; uiLength < 8210; ++uiLength)
     {
         for (size_t uiOffset : {size_t(0), size_t(16384 - 8192)})
