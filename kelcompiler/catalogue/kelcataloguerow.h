@@ -7,7 +7,7 @@
 
 // One built-in function of the catalogue as data: its signature and the
 // documentation the manual shows. The rows are stated in table order in
-// kelaifunctiontable.cpp and keldriverfunctiontable.cpp.
+// kelaifunctiontable.h and keldriverfunctiontable.h.
 
 // No function declares more than this many arguments.
 constexpr int g_ciMaxCatalogueArguments = 8;

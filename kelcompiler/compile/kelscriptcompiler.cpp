@@ -2,13 +2,13 @@
 
 #include "kelarena.h"
 #include "kelcataloguerow.h"
+#include "kelcataloguesymbols.h"
 #include "kelcheck.h"
 #include "kelcompiler.h"
 #include "keldatasegment.h"
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
-#include "kelfunctionfiller.h"
 #include "kelintinstr.h"
 #include "keloutermoststatementtranslator.h"
 #include "kelprogram.h"
@@ -32,10 +32,11 @@ namespace
 // has ended.
 KelArena s_InstructionArena;
 
-// The catalogue's symbols stay in the table from one compile to the next:
-// filling it anew costs more than compiling a small script. The table
-// holds them as its first s_iCatalogueSymbols symbols while its generation
-// is s_uiCatalogueGeneration.
+// The table begins every compile with the catalogue, "Me" and "Player",
+// which are constant data (KelCatalogueSymbols): after a compile the table
+// keeps them for the next one. The table holds them as its first
+// s_iCatalogueSymbols symbols while its generation is
+// s_uiCatalogueGeneration.
 int s_iCatalogueSymbols = 0;
 int s_iCatalogueFunctions = 0;
 uint64_t s_uiCatalogueGeneration = 0;
@@ -43,17 +44,9 @@ uint64_t s_uiCatalogueGeneration = 0;
 // The catalogue, then "Me" and "Player", and nothing else in the table.
 int PrepareCatalogue()
 {
-    if (s_iCatalogueSymbols > 0 && g_SymbolTable.GetGeneration() == s_uiCatalogueGeneration &&
-        g_SymbolTable.GetCount() >= s_iCatalogueSymbols)
-    {
-        g_SymbolTable.KeepFirst(s_iCatalogueSymbols);
-        return s_iCatalogueFunctions;
-    }
-    g_SymbolTable.Clear();
-    s_iCatalogueSymbols = 0;
-    KelFunctionFiller Filler;
-    s_iCatalogueFunctions = Filler.FillSymbolTable();
-    s_iCatalogueSymbols = g_SymbolTable.GetCount();
+    g_SymbolTable.BeginWithCatalogue();
+    s_iCatalogueSymbols = KelCatalogueSymbols::GetCount();
+    s_iCatalogueFunctions = KelCatalogueSymbols::GetNumberOfFunctions();
     s_uiCatalogueGeneration = g_SymbolTable.GetGeneration();
     return s_iCatalogueFunctions;
 }

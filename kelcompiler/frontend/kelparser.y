@@ -72,9 +72,12 @@ void FreeParserStack(void* pStack)
     std::free(pStack);
 }
 
-KelSymbol* AddLiteralConstant(std::unique_ptr<KelSymbol> pSymbol)
+// A literal of the script: the next constant number names it ("intconst7"),
+// made only if something asks for the name.
+KelSymbol* AddLiteralConstant(int iType, uint32_t uiValue, const char* pText)
 {
-    return g_SymbolTable.AddConstant(std::move(pSymbol));
+    ++g_iConstantCounter;
+    return g_SymbolTable.AddLiteral(iType, static_cast<uint32_t>(g_iConstantCounter), uiValue, pText, g_iLineNumber);
 }
 
 // A declaration: the name just read is either new (it is the pending
@@ -363,17 +366,15 @@ simple_expression
 
 ctint
     : INT_CONST                                             {
-                                                                $$ = AddLiteralConstant(std::make_unique<KelSymbol>(
-                                                                    MakeConstantName('i').c_str(), SYMBOL_INT_CONSTANT,
-                                                                    static_cast<uint32_t>($1), g_iLineNumber));
+                                                                $$ = AddLiteralConstant(SYMBOL_INT_CONSTANT, static_cast<uint32_t>($1),
+                                                                                        nullptr);
                                                             }
     ;
 
 ctfloat
     : FLOAT_CONST                                           {
-                                                                $$ = AddLiteralConstant(std::make_unique<KelSymbol>(
-                                                                    MakeConstantName('f').c_str(), SYMBOL_FLOAT_CONSTANT,
-                                                                    std::bit_cast<uint32_t>($1), g_iLineNumber));
+                                                                $$ = AddLiteralConstant(SYMBOL_FLOAT_CONSTANT, std::bit_cast<uint32_t>($1),
+                                                                                        nullptr);
                                                             }
     ;
 
@@ -412,9 +413,8 @@ bison_function
 
 string
     : STRING                                                {
-                                                                $$ = AddLiteralConstant(std::make_unique<KelSymbol>(
-                                                                    MakeConstantName('s').c_str(), SYMBOL_STRING_CONSTANT,
-                                                                    static_cast<const char*>($1), g_iLineNumber));
+                                                                $$ = AddLiteralConstant(SYMBOL_STRING_CONSTANT, 0u,
+                                                                                        static_cast<const char*>($1));
                                                             }
     ;
 

@@ -8,8 +8,10 @@
 
 #include "kelsymbol.h"
 
-// Enters the built-in functions into the symbol table at the start of a
-// compile, then "Me" and "Player". (The manual is made from the same rows by
+// Enters the built-in functions into the symbol table, each a symbol of its
+// own with its signature, then "Me" and "Player". A compile begins with the
+// same symbols made while the program is built (KelCatalogueSymbols) and
+// fills nothing. (The manual is made from the same rows by
 // KelManualCreator::AddCatalogue, without a symbol table.)
 class KelFunctionFiller
 {

@@ -10,25 +10,19 @@ void KelFunctionInfo::SetNumberOfArguments(int iNumberOfArguments)
     KEL_CHECK(iNumberOfArguments >= 0);
     m_bParametersCreated = true;
     m_iNumberOfArguments = iNumberOfArguments;
-    if (iNumberOfArguments <= static_cast<int>(std::size(m_aiInlineParameters)))
-    {
-        m_pParameters = m_aiInlineParameters; // all UNDEFINED
-    }
-    else
-    {
+    // Up to eight positions fit in place, all UNDEFINED already.
+    if (iNumberOfArguments > static_cast<int>(std::size(m_aiInlineParameters)))
         m_pHeapParameters = std::make_unique<int[]>(iNumberOfArguments); // value-initialised: UNDEFINED
-        m_pParameters = m_pHeapParameters.get();
-    }
 }
 
 void KelFunctionInfo::SetArgumentType(int iPosition, int iType)
 {
     KEL_CHECK(iPosition >= 0 && iPosition < m_iNumberOfArguments);
-    m_pParameters[iPosition] = iType;
+    (m_pHeapParameters ? m_pHeapParameters.get() : m_aiInlineParameters)[iPosition] = iType;
 }
 
 int KelFunctionInfo::GetArgumentType(int iPosition) const
 {
     KEL_CHECK(iPosition >= 0 && iPosition < m_iNumberOfArguments);
-    return m_pParameters[iPosition];
+    return (m_pHeapParameters ? m_pHeapParameters.get() : m_aiInlineParameters)[iPosition];
 }

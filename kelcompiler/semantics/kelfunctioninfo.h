@@ -1,15 +1,20 @@
 #ifndef KELFUNCTIONINFO_H
 #define KELFUNCTIONINFO_H
 
+#include "kelcataloguerow.h"
 #include "keldatatype.h"
 
 #include <memory>
 
-// The signature of one built-in function, owned by its function symbol.
+// The signature of one built-in function: owned by its function symbol, or
+// constant data beside the catalogue's symbols.
 class KelFunctionInfo
 {
 public:
     KelFunctionInfo() = default;
+    // The signature of a catalogue row as the filler enters it: the typed
+    // positions up to the first without a name, UNDEFINED after them.
+    explicit constexpr KelFunctionInfo(const KelCatalogueRow& Row);
     KelFunctionInfo(const KelFunctionInfo&) = delete;
     KelFunctionInfo& operator=(const KelFunctionInfo&) = delete;
 
@@ -28,15 +33,23 @@ public:
 
 private:
     bool m_bVariableNumberOfArguments = false;
+    bool m_bParametersCreated = false;
     int m_iNumberOfArguments = 0;
     int m_iFunctionIdentifier = 0;
     int m_iReturnType = VOID;
     // The argument types: in m_aiInlineParameters for the catalogue's at
-    // most eight arguments, on the heap beyond.
-    int* m_pParameters = nullptr;
-    int m_aiInlineParameters[8] = {};
+    // most eight arguments, in m_pHeapParameters beyond.
+    int m_aiInlineParameters[g_ciMaxCatalogueArguments] = {};
     std::unique_ptr<int[]> m_pHeapParameters;
-    bool m_bParametersCreated = false;
 };
+
+constexpr KelFunctionInfo::KelFunctionInfo(const KelCatalogueRow& Row)
+    : m_bVariableNumberOfArguments(Row.m_bVariableNumberOfArguments), m_bParametersCreated(true),
+      m_iNumberOfArguments(Row.m_iNumberOfArguments), m_iFunctionIdentifier(Row.m_iIdentifier),
+      m_iReturnType(Row.m_iReturnType)
+{
+    for (int i = 0; i < Row.m_iNumberOfArguments && i < g_ciMaxCatalogueArguments && Row.m_Arguments[i].m_pName; ++i)
+        m_aiInlineParameters[i] = Row.m_Arguments[i].m_iType;
+}
 
 #endif

@@ -1,21 +1,83 @@
 #include "kelsymbol.h"
 
-KelSymbol::KelSymbol(const char* pName, int iType, uint32_t uiValue, int iLineNumber)
-    : m_iType(iType), m_Value(uiValue), m_iLineNumber(iLineNumber)
+#include "kelcheck.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace
 {
-    if (pName)
+// The generated names asked for so far, by kind and number. A name depends on
+// nothing else, so one made for a literal of one compile serves the literal
+// of that number in every other; the texts never move.
+std::unordered_map<uint64_t, std::string>& GetLiteralNames()
+{
+    static std::unordered_map<uint64_t, std::string> s_Names;
+    return s_Names;
+}
+
+const std::string& LiteralName(int iType, uint32_t uiNumber)
+{
+    auto [it, bNew] = GetLiteralNames().try_emplace((static_cast<uint64_t>(iType) << 32) | uiNumber);
+    if (bNew)
     {
-        m_sName = pName;
-        m_bHasName = true;
+        std::string& sName = it->second;
+        sName = iType == SYMBOL_INT_CONSTANT ? "intconst" : iType == SYMBOL_FLOAT_CONSTANT ? "fltconst" : "strconst";
+        char szNumber[16];
+        const auto Result = std::to_chars(szNumber, szNumber + sizeof szNumber, uiNumber);
+        sName.append(szNumber, Result.ptr);
     }
+    return it->second;
+}
+}
+
+KelSymbol::KelSymbol(const char* pName, int iType, uint32_t uiValue, int iLineNumber)
+    : KelSymbol(pName, iType, static_cast<const char*>(nullptr), iLineNumber)
+{
+    m_Value = uiValue;
 }
 
 KelSymbol::KelSymbol(const char* pName, int iType, const char* pText, int iLineNumber)
-    : KelSymbol(pName, iType, 0u, iLineNumber)
+    : m_iType(iType), m_iLineNumber(iLineNumber)
 {
+    // The name and the text in one block, each with its terminating zero.
+    const size_t uiNameLength = pName ? std::strlen(pName) : 0;
+    const size_t uiTextLength = pText ? std::strlen(pText) : 0;
+    if (!pName && !pText)
+        return;
+    m_pOwnedStrings = std::make_unique_for_overwrite<char[]>(uiNameLength + uiTextLength + 2);
+    char* pStored = m_pOwnedStrings.get();
+    if (pName)
+    {
+        std::memcpy(pStored, pName, uiNameLength + 1);
+        m_pName = pStored;
+        m_uiNameLength = static_cast<uint32_t>(uiNameLength);
+        pStored += uiNameLength + 1;
+    }
     if (pText)
     {
-        m_sText = pText;
-        m_bHasText = true;
+        std::memcpy(pStored, pText, uiTextLength + 1);
+        m_pText = pStored;
     }
+}
+
+void KelSymbol::SetFunctionInfo(std::unique_ptr<KelFunctionInfo> pFunctionInfo)
+{
+    // Only a symbol that owns what it points at can take a signature over;
+    // the table's own and the catalogue's are freed without a destructor.
+    KEL_CHECK((m_pOwnedStrings || !m_pName) && !m_uiConstantNumber && "KelSymbol::SetFunctionInfo");
+    m_pOwnedFunctionInfo = std::move(pFunctionInfo);
+    m_pFunctionInfo = m_pOwnedFunctionInfo.get();
+}
+
+const char* KelSymbol::GetLiteralName() const
+{
+    return LiteralName(m_iType, m_uiConstantNumber).c_str();
+}
+
+size_t KelSymbol::GetLiteralNameLength() const
+{
+    return LiteralName(m_iType, m_uiConstantNumber).size();
 }

@@ -1,41 +1,29 @@
 #include "kelsymboltable.h"
 
+#include "kelcataloguesymbols.h"
 #include "kelcheck.h"
 
-#include <algorithm>
 #include <cstring>
 
 KelSymbolTable g_SymbolTable;
 
 namespace
 {
-// The catalogue alone brings 430 names: room for them and the names of a
-// typical script without growing.
-constexpr size_t g_ciInitialIndexSize = 2048;
-
-// FNV-1a over the name's bytes.
-size_t HashName(std::string_view Name)
-{
-    uint64_t uiHash = 14695981039346656037ull;
-    for (unsigned char c : Name)
-        uiHash = (uiHash ^ c) * 1099511628211ull;
-    return static_cast<size_t>(uiHash ^ (uiHash >> 32));
+// The table whose list begins with the catalogue's symbols: they are linked
+// to one table's symbols at a time.
+const KelSymbolTable* s_pCatalogueHolder = nullptr;
+// Whether that table kept only some of them: their links are not the
+// catalogue's own then.
+bool s_bCatalogueCut = false;
 }
 
-bool HasName(const KelSymbol* pSymbol, std::string_view Name)
-{
-    return pSymbol->GetNameLength() == Name.size() && std::memcmp(pSymbol->GetName(), Name.data(), Name.size()) == 0;
-}
-}
+KelSymbolTable::KelSymbolTable() = default;
 
-KelSymbolTable::KelSymbolTable() : m_Index(g_ciInitialIndexSize, nullptr)
-{
-    m_Symbols.reserve(g_ciInitialIndexSize / 2);
-}
-
+// The members free their few blocks; the catalogue's symbols are static and
+// only let go.
 KelSymbolTable::~KelSymbolTable()
 {
-    Clear();
+    ReleaseCatalogue();
 }
 
 KelSymbol* KelSymbolTable::Find(const char* pName) const
@@ -47,45 +35,55 @@ KelSymbol* KelSymbolTable::Find(const char* pName) const
 
 KelSymbol* KelSymbolTable::Find(std::string_view Name) const
 {
-    return m_Index[FindSlot(Name)];
+    const KelNameKey Key = KelNameKey::Make(Name);
+    if (m_pCatalogueIndex)
+        if (KelSymbol* pSymbol =
+                KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name))
+            return pSymbol;
+    return m_Index.Find(Key, Name);
 }
 
-size_t KelSymbolTable::FindSlot(std::string_view Name) const
+KelSymbol* KelSymbolTable::Find(const KelNameKey& Key, std::string_view Name) const
 {
-    const size_t uiMask = m_Index.size() - 1;
-    size_t uiSlot = HashName(Name) & uiMask;
-    while (m_Index[uiSlot] && !HasName(m_Index[uiSlot], Name))
-        uiSlot = (uiSlot + 1) & uiMask;
-    return uiSlot;
+    if (m_pCatalogueIndex)
+        if (KelSymbol* pSymbol =
+                KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name))
+            return pSymbol;
+    return m_Index.Find(Key, Name);
 }
 
-void KelSymbolTable::GrowIndex()
+KelSymbol* KelSymbolTable::Append(KelSymbol* pSymbol)
 {
-    std::vector<KelSymbol*> OldIndex(m_Index.size() * 2, nullptr);
-    OldIndex.swap(m_Index);
-    for (KelSymbol* pSymbol : OldIndex)
-        if (pSymbol)
-            m_Index[FindSlot(std::string_view(pSymbol->GetName(), pSymbol->GetNameLength()))] = pSymbol;
-}
-
-KelSymbol* KelSymbolTable::Append(std::unique_ptr<KelSymbol> pSymbol)
-{
-    KelSymbol* pAdded = pSymbol.get();
     if (!m_pFirst)
     {
-        m_pFirst = pAdded;
+        m_pFirst = pSymbol;
     }
     else
     {
         KEL_CHECK(m_pLast && "KelSymbolTable::Add");
-        m_pLast->SetNext(pAdded);
+        m_pLast->SetNext(pSymbol);
     }
-    m_pLast = pAdded;
+    m_pLast = pSymbol;
     // A symbol's number is its place in the list from the start: the code
     // generator encodes each outermost statement as soon as it is parsed.
-    pAdded->SetIndex(static_cast<int>(m_Symbols.size()));
-    m_Symbols.push_back(std::move(pSymbol));
-    return pAdded;
+    pSymbol->SetIndex(m_iCount++);
+    return pSymbol;
+}
+
+void* KelSymbolTable::AllocateSymbol()
+{
+    void* pRoom = m_Storage.Allocate(sizeof(KelSymbol), alignof(KelSymbol));
+    if (m_iFirstStored < 0)
+        m_iFirstStored = m_iCount;
+    return pRoom;
+}
+
+const char* KelSymbolTable::StoreText(std::string_view Text)
+{
+    char* pStored = static_cast<char*>(m_Storage.Allocate(Text.size() + 1, 1));
+    std::memcpy(pStored, Text.data(), Text.size());
+    pStored[Text.size()] = '\0';
+    return pStored;
 }
 
 bool KelSymbolTable::Add(std::unique_ptr<KelSymbol>& pSymbol)
@@ -94,82 +92,170 @@ bool KelSymbolTable::Add(std::unique_ptr<KelSymbol>& pSymbol)
     if (!pSymbol->GetName())
         return false;
     const std::string_view Name(pSymbol->GetName(), pSymbol->GetNameLength());
-    size_t uiSlot = FindSlot(Name);
-    if (m_Index[uiSlot])
+    const KelNameKey Key = KelNameKey::Make(Name);
+    if (Find(Key, Name))
         return false;
-    if (2 * (m_uiIndexed + 1) > m_Index.size())
+    m_OwnedSymbols.push_back(std::move(pSymbol));
+    try
     {
-        GrowIndex();
-        uiSlot = FindSlot(Name);
+        m_Index.Insert(Key, m_OwnedSymbols.back().get());
     }
-    m_Index[uiSlot] = pSymbol.get();
-    ++m_uiIndexed;
-    Append(std::move(pSymbol));
+    catch (...)
+    {
+        pSymbol = std::move(m_OwnedSymbols.back());
+        m_OwnedSymbols.pop_back();
+        throw;
+    }
+    Append(m_OwnedSymbols.back().get());
     return true;
 }
 
 KelSymbol* KelSymbolTable::AddConstant(std::unique_ptr<KelSymbol> pSymbol)
 {
     KEL_CHECK(pSymbol);
-    return Append(std::move(pSymbol));
+    m_OwnedSymbols.push_back(std::move(pSymbol));
+    return Append(m_OwnedSymbols.back().get());
+}
+
+KelSymbol* KelSymbolTable::AddLiteral(int iType, uint32_t uiConstantNumber, uint32_t uiValue, const char* pText,
+                                      int iLineNumber)
+{
+    KEL_CHECK(uiConstantNumber > 0 && "KelSymbolTable::AddLiteral");
+    const char* pStoredText = pText ? StoreText(pText) : nullptr;
+    void* pRoom = AllocateSymbol();
+    return Append(
+        new (pRoom) KelSymbol(KelSymbol::MakeLiteral(iType, uiConstantNumber, uiValue, pStoredText, iLineNumber)));
 }
 
 KelSymbol* KelSymbolTable::DeclareNewIdentifier(int iType, const char* pNameString)
 {
     if (!pNameString)
         return nullptr;
-    auto pSymbol = std::make_unique<KelSymbol>(pNameString, iType, 0u, 0);
-    KelSymbol* pAdded = pSymbol.get();
-    // A taken name leaves pSymbol here, which deletes it.
-    return Add(pSymbol) ? pAdded : nullptr;
+    const std::string_view Name(pNameString);
+    const KelNameKey Key = KelNameKey::Make(Name);
+    if (Find(Key, Name))
+        return nullptr;
+    const std::string_view StoredName(StoreText(Name), Name.size());
+    void* pRoom = AllocateSymbol();
+    KelSymbol* pSymbol = new (pRoom) KelSymbol(KelSymbol::MakeWithStoredStrings(StoredName, iType, 0u, nullptr, 0));
+    m_Index.Insert(Key, pSymbol);
+    return Append(pSymbol);
 }
 
-int KelSymbolTable::GetCount() const
+void KelSymbolTable::ReleaseCatalogue()
 {
-    return static_cast<int>(m_Symbols.size());
+    if (!m_bCatalogue)
+        return;
+    if (s_bCatalogueCut)
+        KelCatalogueSymbols::Relink();
+    s_bCatalogueCut = false;
+    KelCatalogueSymbols::GetLast()->SetNext(nullptr);
+    m_bCatalogue = false;
+    m_pCatalogueIndex = nullptr;
+    s_pCatalogueHolder = nullptr;
 }
 
 void KelSymbolTable::Clear()
 {
     ++m_uiGeneration;
-    if (m_uiIndexed > 0)
-        std::fill(m_Index.begin(), m_Index.end(), nullptr);
-    m_uiIndexed = 0;
-    m_Symbols.clear();
+    ReleaseCatalogue();
+    m_Index.Clear();
+    m_OwnedSymbols.clear();
+    m_Storage.Reset();
+    m_iFirstStored = -1;
+    m_iCount = 0;
     m_pFirst = nullptr;
     m_pLast = nullptr;
+}
+
+void KelSymbolTable::BeginWithCatalogue()
+{
+    if (m_pCatalogueIndex)
+    {
+        KeepFirst(KelCatalogueSymbols::GetCount());
+        return;
+    }
+    Clear();
+    KEL_CHECK(!s_pCatalogueHolder && "KelSymbolTable::BeginWithCatalogue: one table at a time");
+    s_pCatalogueHolder = this;
+    m_bCatalogue = true;
+    m_pCatalogueIndex = KelCatalogueSymbols::GetIndex();
+    m_pFirst = KelCatalogueSymbols::GetFirst();
+    m_pLast = KelCatalogueSymbols::GetLast();
+    m_pLast->SetNext(nullptr);
+    m_iCount = KelCatalogueSymbols::GetCount();
 }
 
 void KelSymbolTable::KeepFirst(int iCount)
 {
     KEL_CHECK(iCount >= 0 && "KelSymbolTable::KeepFirst");
-    if (static_cast<size_t>(iCount) >= m_Symbols.size())
+    if (iCount >= m_iCount)
         return;
     if (iCount == 0)
     {
         Clear();
         return;
     }
-    m_Symbols.resize(static_cast<size_t>(iCount));
-    m_pLast = m_Symbols.back().get();
-    m_pLast->SetNext(nullptr);
+    // Down to the catalogue, the case of every compile: nothing to walk.
+    if (m_pCatalogueIndex && iCount == KelCatalogueSymbols::GetCount())
+    {
+        m_Index.Clear();
+        m_OwnedSymbols.clear();
+        m_Storage.Reset();
+        m_iFirstStored = -1;
+        m_iCount = iCount;
+        m_pLast = KelCatalogueSymbols::GetLast();
+        m_pLast->SetNext(nullptr);
+        return;
+    }
+
+    KelSymbol* pLast = m_pFirst;
+    for (int i = 1; i < iCount; ++i)
+        pLast = pLast->GetNext();
+    pLast->SetNext(nullptr);
+    m_pLast = pLast;
+    m_iCount = iCount;
+    while (!m_OwnedSymbols.empty() && m_OwnedSymbols.back()->GetIndex() >= iCount)
+        m_OwnedSymbols.pop_back();
+    // The storage goes when none of its symbols stays; else it stays until
+    // the table is cleared.
+    if (m_iFirstStored >= iCount)
+    {
+        m_Storage.Reset();
+        m_iFirstStored = -1;
+    }
+    // Fewer than the catalogue's symbols: its index would find names that
+    // are gone, so the kept ones are all indexed here.
+    KelSymbol* pIndexFrom = m_pFirst;
+    if (m_bCatalogue && iCount < KelCatalogueSymbols::GetCount())
+    {
+        s_bCatalogueCut = true;
+        m_pCatalogueIndex = nullptr;
+    }
+    else if (m_pCatalogueIndex)
+        pIndexFrom = KelCatalogueSymbols::GetLast()->GetNext();
     // The index anew: the names kept are a few hundred, refilling the table
     // they came from would cost far more.
-    std::fill(m_Index.begin(), m_Index.end(), nullptr);
-    m_uiIndexed = 0;
-    for (const std::unique_ptr<KelSymbol>& pSymbol : m_Symbols)
+    m_Index.Clear();
+    for (KelSymbol* pSymbol = pIndexFrom; pSymbol; pSymbol = pSymbol->GetNext())
     {
         if (!pSymbol->GetName() || pSymbol->GetType() == SYMBOL_STRING_CONSTANT ||
             pSymbol->GetType() == SYMBOL_INT_CONSTANT || pSymbol->GetType() == SYMBOL_FLOAT_CONSTANT)
             continue;
-        m_Index[FindSlot(std::string_view(pSymbol->GetName(), pSymbol->GetNameLength()))] = pSymbol.get();
-        ++m_uiIndexed;
+        m_Index.Insert(KelNameKey::Make(std::string_view(pSymbol->GetName(), pSymbol->GetNameLength())), pSymbol);
     }
 }
 
 void KelSymbolTable::AssignIndices()
 {
+    // The catalogue's symbols are numbered by their places already.
     int iIndex = 0;
-    for (KelSymbol* pSymbol = m_pFirst; pSymbol; pSymbol = pSymbol->GetNext())
+    KelSymbol* pSymbol = m_pFirst;
+    if (m_pCatalogueIndex)
+    {
+        iIndex = KelCatalogueSymbols::GetCount();
+        pSymbol = KelCatalogueSymbols::GetLast()->GetNext();
+    }
+    for (; pSymbol; pSymbol = pSymbol->GetNext())
         pSymbol->SetIndex(iIndex++);
 }

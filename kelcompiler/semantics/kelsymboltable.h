@@ -1,6 +1,8 @@
 #ifndef KELSYMBOLTABLE_H
 #define KELSYMBOLTABLE_H
 
+#include "kelarena.h"
+#include "kelnameindex.h"
 #include "kelsymbol.h"
 
 #include <cstdint>
@@ -16,6 +18,12 @@
 // Literal constants are in the list, numbered like every other symbol, but
 // not in the index: a script name never finds a constant's generated name and
 // never collides with it.
+//
+// A compile begins with the catalogue (BeginWithCatalogue): its symbols and
+// their index are constant data the table links in front of its own. The
+// symbols the table makes itself (declared variables, literals) live in its
+// storage, freed in a few blocks; symbols handed over with Add or
+// AddConstant are owned one by one.
 class KelSymbolTable
 {
 public:
@@ -34,14 +42,24 @@ public:
 
     // Appends a literal constant, which no lookup by name finds.
     KelSymbol* AddConstant(std::unique_ptr<KelSymbol> pSymbol);
+    // Appends a literal made in the table's storage, with a copy of its text
+    // (string constants; null for the others). Its name is the generated one
+    // of its kind and number ("intconst7").
+    KelSymbol* AddLiteral(int iType, uint32_t uiConstantNumber, uint32_t uiValue, const char* pText, int iLineNumber);
 
     // Declares a script variable of the given kind. Does nothing for a null
     // name; a name already taken leaves the existing symbol as it is.
     // Returns the new symbol; null when there is no name or it is taken.
     KelSymbol* DeclareNewIdentifier(int iType, const char* pNameString);
 
-    int GetCount() const;
+    int GetCount() const { return m_iCount; }
     void Clear();
+    // Empties the table down to the catalogue: its functions, "Me" and
+    // "Player" (KelCatalogueSymbols). At most one table holds the catalogue
+    // at a time.
+    void BeginWithCatalogue();
+    // Whether the table's first symbols are the catalogue's.
+    bool BeginsWithCatalogue() const { return m_pCatalogueIndex; }
     // Removes every symbol after the first iCount (those keep their order
     // and their names stay found).
     void KeepFirst(int iCount);
@@ -56,19 +74,26 @@ public:
     KelSymbol* GetLast() const { return m_pLast; }
 
 private:
-    KelSymbol* Append(std::unique_ptr<KelSymbol> pSymbol);
-    // The slot of that name in the index: the symbol's, or the empty one
-    // where it would go.
-    size_t FindSlot(std::string_view Name) const;
-    void GrowIndex();
+    KelSymbol* Append(KelSymbol* pSymbol);
+    KelSymbol* Find(const KelNameKey& Key, std::string_view Name) const;
+    // Room for a symbol in the table's storage, which will be symbol number
+    // m_iCount.
+    void* AllocateSymbol();
+    const char* StoreText(std::string_view Text);
+    void ReleaseCatalogue();
 
     KelSymbol* m_pFirst = nullptr;
     KelSymbol* m_pLast = nullptr;
-    std::vector<std::unique_ptr<KelSymbol>> m_Symbols; // owns them, in list order
-    // Open addressing with linear probing over a power-of-two number of
-    // slots, at most half of them used: one allocation for the whole table.
-    std::vector<KelSymbol*> m_Index;
-    size_t m_uiIndexed = 0;
+    int m_iCount = 0;
+    bool m_bCatalogue = false; // the list begins with catalogue symbols (maybe not all of them)
+    const KelNameIndex::KelSlot* m_pCatalogueIndex = nullptr; // null without the whole catalogue
+    // The names of the symbols after the catalogue.
+    KelNameIndex m_Index;
+    // The symbols the table made and their texts. They own nothing, so they
+    // are freed with their blocks, without a destructor.
+    KelArena m_Storage;
+    int m_iFirstStored = -1; // the number of the first symbol in m_Storage; -1: none
+    std::vector<std::unique_ptr<KelSymbol>> m_OwnedSymbols; // those handed over, in list order
     uint64_t m_uiGeneration = 0;
 };
 

@@ -1,0 +1,64 @@
+#ifndef KELNAMEINDEX_H
+#define KELNAMEINDEX_H
+
+#include "kelnamekey.h"
+#include "kelsymbol.h"
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+// Symbols by exact, case-sensitive name: open addressing with linear
+// probing over a power-of-two number of slots, at most half of them used.
+// Each slot keeps the key of its name beside the symbol, so a probe reads
+// the symbol only to compare the bytes of a long name past the eighth. The
+// catalogue's slots are constant data laid out the same way (FindIn).
+class KelNameIndex
+{
+public:
+    struct KelSlot
+    {
+        KelNameKey m_Key;
+        KelSymbol* m_pSymbol = nullptr; // null: empty
+    };
+
+    KelNameIndex() = default;
+    KelNameIndex(const KelNameIndex&) = delete;
+    KelNameIndex& operator=(const KelNameIndex&) = delete;
+
+    // The symbol of that name among the slots, or null. Their number is a
+    // power of two, uiMask one less; one of them must be empty.
+    static KelSymbol* FindIn(const KelSlot* pSlots, size_t uiMask, const KelNameKey& Key, std::string_view Name)
+    {
+        for (size_t uiSlot = Key.GetHash() & uiMask;; uiSlot = (uiSlot + 1) & uiMask)
+        {
+            const KelSlot& Slot = pSlots[uiSlot];
+            if (!Slot.m_pSymbol)
+                return nullptr;
+            // Only a long name's symbol is read, and only for its bytes past
+            // the eighth.
+            if (Slot.m_Key == Key &&
+                (Name.size() <= 8 || KelNameKey::HaveEqualTails(Slot.m_pSymbol->m_pName, Name.data(), Name.size())))
+                return Slot.m_pSymbol;
+        }
+    }
+
+    KelSymbol* Find(const KelNameKey& Key, std::string_view Name) const
+    {
+        return m_uiCount == 0 ? nullptr : FindIn(m_pSlots.get(), m_uiSize - 1, Key, Name);
+    }
+    // Enters a symbol under that name, which must not be entered yet.
+    void Insert(const KelNameKey& Key, KelSymbol* pSymbol);
+    // Empties it; a large index gives its memory back.
+    void Clear();
+    size_t GetCount() const { return m_uiCount; }
+
+private:
+    void Grow();
+
+    std::unique_ptr<KelSlot[]> m_pSlots;
+    size_t m_uiSize = 0;
+    size_t m_uiCount = 0;
+};
+
+#endif

@@ -1,0 +1,246 @@
+// The catalogue as constant data: the same symbols as the filler enters, the
+// table that begins with it compile after compile, the keys of the name
+// index made at build time and at run time, and the literals whose names are
+// made only when asked for.
+
+#include "kelcataloguesymbols.h"
+#include "kelfunctionfiller.h"
+#include "kelnamekey.h"
+#include "kelscriptcompiler.h"
+#include "kelsymboltable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// One line per symbol from pFirst on: everything a compile reads of it.
+std::vector<std::string> Describe(const KelSymbol* pFirst)
+{
+    std::vector<std::string> Lines;
+    for (const KelSymbol* pSymbol = pFirst; pSymbol; pSymbol = pSymbol->GetNext())
+    {
+        std::string sLine = std::string(pSymbol->GetName()) + "/" + std::to_string(pSymbol->GetNameLength()) +
+                            " kind " + std::to_string(pSymbol->GetType()) + " value " +
+                            std::to_string(pSymbol->GetValue()) + " line " + std::to_string(pSymbol->GetLineNumber()) +
+                            " text " + (pSymbol->GetText() ? pSymbol->GetText() : "-") + " number " +
+                            std::to_string(pSymbol->GetIndex());
+        if (const KelFunctionInfo* pInfo = pSymbol->GetFunctionInfo())
+        {
+            sLine += " id " + std::to_string(pInfo->GetFunctionIdentifier()) + " returns " +
+                     std::to_string(pInfo->GetReturnType()) + (pInfo->HasVariableNumberOfArguments() ? " any" : "") +
+                     " (";
+            for (int i = 0; i < pInfo->GetNumberOfArguments(); ++i)
+                sLine += (i ? " " : "") + std::to_string(pInfo->GetArgumentType(i));
+            sLine += ")";
+        }
+        Lines.push_back(sLine);
+    }
+    return Lines;
+}
+
+class KelCatalogueSymbolsTest : public testing::Test
+{
+protected:
+    void SetUp() override { g_SymbolTable.Clear(); }
+    void TearDown() override { g_SymbolTable.Clear(); }
+};
+
+TEST_F(KelCatalogueSymbolsTest, SameSymbolsAsTheFill)
+{
+    KelFunctionFiller Filler;
+    ASSERT_EQ(Filler.FillSymbolTable(), KelCatalogueSymbols::GetNumberOfFunctions());
+    const std::vector<std::string> Filled = Describe(g_SymbolTable.GetFirst());
+    g_SymbolTable.Clear();
+
+    EXPECT_EQ(KelCatalogueSymbols::GetNumberOfFunctions(), 430);
+    EXPECT_EQ(KelCatalogueSymbols::GetCount(), 432);
+    const std::vector<std::string> Constant = Describe(KelCatalogueSymbols::GetFirst());
+    EXPECT_EQ(Constant, Filled);
+    ASSERT_EQ(Constant.size(), 432u);
+    EXPECT_EQ(Constant[0], "Wait/4 kind 2 value 0 line 0 text - number 0 id 1 returns 3 (4)");
+    EXPECT_EQ(Constant[431], "Player/6 kind 11 value 0 line 0 text - number 431");
+    EXPECT_STREQ(KelCatalogueSymbols::GetLast()->GetName(), "Player");
+}
+
+TEST_F(KelCatalogueSymbolsTest, ATableBeginsWithItCompileAfterCompile)
+{
+    g_SymbolTable.BeginWithCatalogue();
+    EXPECT_TRUE(g_SymbolTable.BeginsWithCatalogue());
+    EXPECT_EQ(g_SymbolTable.GetCount(), 432);
+    EXPECT_EQ(g_SymbolTable.GetFirst(), KelCatalogueSymbols::GetFirst());
+    // Every name of the catalogue finds its own symbol.
+    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+        EXPECT_EQ(g_SymbolTable.Find(pSymbol->GetName()), pSymbol) << pSymbol->GetName();
+    EXPECT_EQ(g_SymbolTable.Find("wait"), nullptr);
+    EXPECT_EQ(g_SymbolTable.Find("D_Prin"), nullptr);
+
+    // The script's names come after "Player"; a catalogue name is taken.
+    const uint64_t uiGeneration = g_SymbolTable.GetGeneration();
+    KelSymbol* pX = g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "x");
+    ASSERT_NE(pX, nullptr);
+    EXPECT_EQ(pX->GetIndex(), 432);
+    EXPECT_EQ(KelCatalogueSymbols::GetLast()->GetNext(), pX);
+    EXPECT_EQ(g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "D_Print"), nullptr);
+    EXPECT_EQ(g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "Me"), nullptr);
+    g_SymbolTable.AddLiteral(SYMBOL_INT_CONSTANT, 1, 5u, nullptr, 2);
+    EXPECT_EQ(g_SymbolTable.GetCount(), 434);
+
+    // The next compile begins the same way, with nothing of the last.
+    g_SymbolTable.BeginWithCatalogue();
+    EXPECT_EQ(g_SymbolTable.GetGeneration(), uiGeneration);
+    EXPECT_EQ(g_SymbolTable.GetCount(), 432);
+    EXPECT_EQ(g_SymbolTable.GetLast(), KelCatalogueSymbols::GetLast());
+    EXPECT_EQ(g_SymbolTable.GetLast()->GetNext(), nullptr);
+    EXPECT_EQ(g_SymbolTable.Find("x"), nullptr);
+    ASSERT_NE(g_SymbolTable.DeclareNewIdentifier(SYMBOL_FLOAT_VARIABLE, "x"), nullptr);
+    EXPECT_EQ(g_SymbolTable.Find("x")->GetType(), SYMBOL_FLOAT_VARIABLE);
+
+    // Keeping fewer than the catalogue drops the names past the cut; the
+    // catalogue is whole again for the next table that begins with it.
+    g_SymbolTable.KeepFirst(132);
+    EXPECT_FALSE(g_SymbolTable.BeginsWithCatalogue());
+    EXPECT_EQ(g_SymbolTable.GetCount(), 132);
+    EXPECT_STREQ(g_SymbolTable.GetLast()->GetName(), "ChooseDeathAnimation");
+    EXPECT_EQ(g_SymbolTable.Find("D_Print"), nullptr);
+    EXPECT_NE(g_SymbolTable.Find("Wait"), nullptr);
+    ASSERT_NE(g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "D_Print"), nullptr);
+    EXPECT_EQ(g_SymbolTable.Find("D_Print")->GetIndex(), 132);
+    g_SymbolTable.BeginWithCatalogue();
+    EXPECT_TRUE(g_SymbolTable.BeginsWithCatalogue());
+    EXPECT_EQ(Describe(g_SymbolTable.GetFirst()).size(), 432u);
+    EXPECT_EQ(g_SymbolTable.Find("D_Print")->GetType(), SYMBOL_FUNCTION);
+    g_SymbolTable.AssignIndices();
+    EXPECT_EQ(g_SymbolTable.Find("Player")->GetIndex(), 431);
+}
+
+// A compile after a test filled the table itself, and a compile after a
+// compile, find the same names.
+TEST_F(KelCatalogueSymbolsTest, CompilesAfterAFillAndAfterEachOther)
+{
+    KelFunctionFiller Filler;
+    Filler.FillSymbolTable();
+    KelCompileInput Input;
+    Input.m_sSourceName = "t.kel";
+    Input.m_Source = "int x;\nx = 1;\n";
+    EXPECT_TRUE(KelScriptCompiler::Compile(Input).Succeeded());
+    Input.m_Source = "x = 2;\n"; // the last compile's x is gone
+    const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+    EXPECT_FALSE(Output.Succeeded());
+    ASSERT_EQ(Output.m_Diagnostics.size(), 1u);
+    EXPECT_EQ(Output.m_Diagnostics[0].m_sMessage, "'x' : undeclared identifier");
+}
+
+// A name copied into a block of exactly its size: a read past the end is
+// caught by the address sanitizer.
+KelNameKey RunTimeKey(const std::string& sName)
+{
+    auto pCopy = std::make_unique<char[]>(sName.size());
+    std::memcpy(pCopy.get(), sName.data(), sName.size());
+    return KelNameKey::Make(std::string_view(pCopy.get(), sName.size()));
+}
+
+TEST(KelNameKey, SameAtBuildTimeAndAtRunTime)
+{
+    // The names at the edges of the ways a key is made: empty, one to three
+    // bytes, four to seven, eight, past eight, two words and one more byte.
+    static constexpr KelNameKey s_aBuilt[] = {
+        KelNameKey::Make(""),
+        KelNameKey::Make("a"),
+        KelNameKey::Make("ab"),
+        KelNameKey::Make("abc"),
+        KelNameKey::Make("abcd"),
+        KelNameKey::Make("abcde"),
+        KelNameKey::Make("abcdefg"),
+        KelNameKey::Make("abcdefgh"),
+        KelNameKey::Make("abcdefghi"),
+        KelNameKey::Make("D_SetGlobalFloatArrayEntry"),
+        KelNameKey::Make("abcdefghijklmnop"),
+        KelNameKey::Make("abcdefghijklmnopq"),
+    };
+    const char* const apNames[] = {"",         "a",        "ab",
+                                   "abc",      "abcd",     "abcde",
+                                   "abcdefg",  "abcdefgh", "abcdefghi",
+                                   "D_SetGlobalFloatArrayEntry", "abcdefghijklmnop", "abcdefghijklmnopq"};
+    static_assert(std::size(s_aBuilt) == std::size(apNames));
+    for (size_t i = 0; i < std::size(apNames); ++i)
+        EXPECT_EQ(RunTimeKey(apNames[i]), s_aBuilt[i]) << apNames[i];
+
+    // The prefix holds the first bytes, the first one lowest.
+    EXPECT_EQ(s_aBuilt[3].m_uiPrefix, 0x636261u);
+    EXPECT_EQ(s_aBuilt[6].m_uiPrefix, 0x67666564636261u);
+    EXPECT_EQ(s_aBuilt[8].m_uiPrefix, 0x6867666564636261u);
+    EXPECT_EQ(s_aBuilt[9].GetLength(), 26u);
+}
+
+TEST(KelNameKey, NamesThatDifferAnywhereDiffer)
+{
+    // Pairs that share a length and differ in one byte: first, middle, last
+    // of short and long names.
+    const char* const apPairs[][2] = {
+        {"a", "b"},           {"ab", "ac"},           {"abcde", "abXde"},       {"abcdefgh", "abcdefgX"},
+        {"abcdefghi", "abcdefghX"}, {"abcdefghijklmnopqr", "abcdefghiXklmnopqr"},
+        {"abcdefghijklmnopqr", "abcdefghijklmnopqX"},
+    };
+    for (const auto& Pair : apPairs)
+    {
+        const size_t uiLength = std::strlen(Pair[0]);
+        const KelNameKey A = RunTimeKey(Pair[0]);
+        const KelNameKey B = RunTimeKey(Pair[1]);
+        EXPECT_FALSE(A == B && KelNameKey::HaveEqualTails(Pair[0], Pair[1], uiLength)) << Pair[0] << " " << Pair[1];
+    }
+    EXPECT_TRUE(KelNameKey::HaveEqualTails("abcdefghijklmnopqr", "abcdefghijklmnopqr", 18));
+    // A name and the same bytes one longer.
+    EXPECT_NE(RunTimeKey(std::string("ab", 2)), RunTimeKey(std::string("ab\0", 3)));
+}
+
+TEST(KelSymbolTable, ManyNamesAndLiteralsInItsOwnStorage)
+{
+    KelSymbolTable Table;
+    std::vector<std::string> Names;
+    for (int i = 0; i < 20000; ++i)
+        Names.push_back((i % 3 == 0 ? "long_variable_name_" : "v") + std::to_string(i));
+    for (const std::string& sName : Names)
+        ASSERT_NE(Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, sName.c_str()), nullptr);
+    KelSymbol* pText = Table.AddLiteral(SYMBOL_STRING_CONSTANT, 7, 0u, "some text", 3);
+    KelSymbol* pFloat = Table.AddLiteral(SYMBOL_FLOAT_CONSTANT, 12, 0x3FC00000u, nullptr, 4);
+    KelSymbol* pInt = Table.AddLiteral(SYMBOL_INT_CONSTANT, 123456789, 5u, nullptr, 5);
+    EXPECT_EQ(Table.GetCount(), 20003);
+    for (size_t i = 0; i < Names.size(); ++i)
+    {
+        const KelSymbol* pFound = Table.Find(Names[i]);
+        ASSERT_NE(pFound, nullptr) << Names[i];
+        EXPECT_EQ(pFound->GetIndex(), static_cast<int>(i));
+        EXPECT_EQ(Table.Find(Names[i] + "x"), nullptr);
+    }
+    EXPECT_EQ(Table.Find("v1x"), nullptr);
+    EXPECT_EQ(Table.Find("long_variable_name_1"), nullptr); // 1 is a short one
+
+    // Literals: a copy of the text, the generated name of kind and number,
+    // never found by it.
+    EXPECT_STREQ(pText->GetText(), "some text");
+    EXPECT_STREQ(pText->GetName(), "strconst7");
+    EXPECT_EQ(pText->GetNameLength(), 9u);
+    EXPECT_STREQ(pFloat->GetName(), "fltconst12");
+    EXPECT_EQ(pFloat->GetValue(), 0x3FC00000u);
+    EXPECT_EQ(pFloat->GetText(), nullptr);
+    EXPECT_STREQ(pInt->GetName(), "intconst123456789");
+    EXPECT_EQ(pInt->GetNameLength(), 17u);
+    EXPECT_EQ(pInt->GetLineNumber(), 5);
+    EXPECT_EQ(Table.Find("intconst123456789"), nullptr);
+    EXPECT_EQ(pInt->GetIndex(), 20002);
+
+    // Kept down to a few: the rest are gone, those kept still found.
+    Table.KeepFirst(3);
+    EXPECT_EQ(Table.GetCount(), 3);
+    EXPECT_NE(Table.Find("long_variable_name_0"), nullptr);
+    EXPECT_NE(Table.Find("v2"), nullptr);
+    EXPECT_EQ(Table.Find("long_variable_name_3"), nullptr);
+    EXPECT_EQ(Table.GetLast()->GetNext(), nullptr);
+}
+}
