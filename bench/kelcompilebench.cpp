@@ -1,4 +1,4 @@
-// Where the time of a compile goes: the catalogue fill, the parse (scanner,
+// Where the time of a compile goes: beginning the table with the catalogue, the parse (scanner,
 // parser, tree, type checks), code generation, the two encoder passes with
 // the map, the compile from memory, and KelCompiler's whole compile of a
 // file, each timed on its own over generated scripts.
@@ -10,7 +10,6 @@
 #include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
-#include "kelfunctionfiller.h"
 #include "kelintinstr.h"
 #include "kelprogram.h"
 #include "kelscriptcompiler.h"
@@ -87,10 +86,10 @@ void ResetState()
     ResetCompileState();
 }
 
+// The table as a compile begins it: the catalogue, "Me" and "Player".
 void Fill()
 {
-    KelFunctionFiller Filler;
-    Filler.FillSymbolTable();
+    g_SymbolTable.BeginWithCatalogue();
 }
 
 std::string ReadScript(const std::string& sPath)
@@ -173,6 +172,7 @@ void BenchMemoryCompile(benchmark::State& State, const std::string& sPath)
     KelCompileInput Input;
     Input.m_sSourceName = "script.txt";
     Input.m_Source = sSource;
+    Input.m_bSourceEndsWithNul = true;
     for (auto _ : State)
         benchmark::DoNotOptimize(KelScriptCompiler::Compile(Input).m_pProgram.get());
 }

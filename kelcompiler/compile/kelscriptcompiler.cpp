@@ -246,7 +246,7 @@ void KelCompileRun::Encode(KelOutermostStatementTranslator& Translator, std::uni
     }
     pProgram->m_iCodeSegmentSize = Translator.GetCodeLength();
     pProgram->m_pCodeSegment = Translator.TakeCode();
-    g_SymbolTable.AssignIndices();
+    // Every symbol has had its number since it entered the table.
     m_Output.m_Map = Translator.TakeMap();
     MakeDataSegment(*pProgram);
 }

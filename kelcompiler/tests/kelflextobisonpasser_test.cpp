@@ -256,7 +256,7 @@ TEST(KelFlexToBisonPasserStack, EachOpenCallHasItsOwnCollector)
     KelDiagnosticsCapture Capture;
     std::vector<std::unique_ptr<KelSymbol>> Functions;
     for (int i = 0; i < 12; ++i)
-        Functions.push_back(MakeFunction(("f" + std::to_string(i)).c_str(), INT, {}, true));
+        Functions.push_back(MakeFunction(std::string("f").append(std::to_string(i)).c_str(), INT, {}, true));
 
     KelFlexToBisonPasserStack Stack;
     EXPECT_EQ(Stack.GetCurrentIndex(), -1);

@@ -457,7 +457,7 @@ TEST(KelManualCreatorDeathTest, AtMost999Entries)
 {
     auto pCreator = std::make_unique<KelManualCreator>();
     for (int i = 0; i < KelManualCreator::m_ciMaxFuncs - 1; ++i)
-        pCreator->AddEntry(("F" + std::to_string(i)).c_str(), 0, VOID);
+        pCreator->AddEntry(std::string("F").append(std::to_string(i)).c_str(), 0, VOID);
     EXPECT_DEATH(pCreator->AddEntry("OneTooMany", 0, VOID), "m_iNumEntries < m_ciMaxFuncs");
 }
 
