@@ -53,20 +53,25 @@ uint32_t KelSourceText::ToSourceOffset(uint32_t uiScanned) const
 
 void KelSourceText::Locate(uint32_t uiOffset, int& riLine, int& riColumn) const
 {
-    // Places are mostly asked for in source order: try the line of the last
-    // one and the next before searching.
-    const std::vector<uint32_t>& LineStarts = GetLineStarts();
-    size_t uiLine = m_uiLastLine;
-    const auto IsOnLine = [&](size_t i) {
-        return LineStarts[i] <= uiOffset && (i + 1 == LineStarts.size() || uiOffset < LineStarts[i + 1]);
-    };
-    if (!IsOnLine(uiLine) && !(uiLine + 1 < LineStarts.size() && IsOnLine(++uiLine)))
-        uiLine = static_cast<size_t>(std::upper_bound(LineStarts.begin(), LineStarts.end(), uiOffset) -
-                                     LineStarts.begin()) -
-                 1;
-    m_uiLastLine = uiLine;
-    riLine = static_cast<int>(uiLine) + 1;
-    riColumn = static_cast<int>(uiOffset - LineStarts[uiLine]) + 1;
+    // Places are mostly asked for in source order: the line of the last one
+    // is kept with its bounds, then the next is tried before searching.
+    if (uiOffset < m_uiLastLineStart || uiOffset >= m_uiLastLineEnd)
+    {
+        const std::vector<uint32_t>& LineStarts = GetLineStarts();
+        size_t uiLine = m_uiLastLine + 1;
+        const auto IsOnLine = [&](size_t i) {
+            return LineStarts[i] <= uiOffset && (i + 1 == LineStarts.size() || uiOffset < LineStarts[i + 1]);
+        };
+        if (!(m_uiLastLineEnd != 0 && uiLine < LineStarts.size() && IsOnLine(uiLine)))
+            uiLine = static_cast<size_t>(std::upper_bound(LineStarts.begin(), LineStarts.end(), uiOffset) -
+                                         LineStarts.begin()) -
+                     1;
+        m_uiLastLine = uiLine;
+        m_uiLastLineStart = LineStarts[uiLine];
+        m_uiLastLineEnd = uiLine + 1 < LineStarts.size() ? LineStarts[uiLine + 1] : UINT32_MAX;
+    }
+    riLine = static_cast<int>(m_uiLastLine) + 1;
+    riColumn = static_cast<int>(uiOffset - m_uiLastLineStart) + 1;
 }
 
 KelSourceRange KelSourceText::ToRange(const KelTextSpan& Span) const

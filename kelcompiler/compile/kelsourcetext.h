@@ -39,6 +39,8 @@ private:
     std::vector<uint32_t> m_RemovedAt; // scanned offsets before which a carriage return was taken out
     mutable std::vector<uint32_t> m_LineStarts; // source offsets, once a place is asked for
     mutable size_t m_uiLastLine = 0;    // where the last place was found
+    mutable uint32_t m_uiLastLineStart = 0; // and the bounds of that line (end 0: none found yet)
+    mutable uint32_t m_uiLastLineEnd = 0;
 };
 
 #endif

@@ -36,7 +36,7 @@ std::vector<std::string> Describe(const KelSymbol* pFirst)
                      std::to_string(pInfo->GetReturnType()) + (pInfo->HasVariableNumberOfArguments() ? " any" : "") +
                      " (";
             for (int i = 0; i < pInfo->GetNumberOfArguments(); ++i)
-                sLine += (i ? " " : "") + std::to_string(pInfo->GetArgumentType(i));
+                sLine.append(i ? " " : "").append(std::to_string(pInfo->GetArgumentType(i)));
             sLine += ")";
         }
         Lines.push_back(sLine);

@@ -51,8 +51,8 @@ std::string Describe(const std::vector<KelToken>& Tokens)
         else if (Token.m_iCode == INTC)
             sResult += "=" + std::to_string(Token.m_iValue);
         else if (Token.m_iCode == FLTC)
-            sResult += "=" + std::to_string(Token.m_fValue);
-        sResult += "@" + std::to_string(Token.m_iLine) + " ";
+            sResult.append("=").append(std::to_string(Token.m_fValue));
+        sResult.append("@").append(std::to_string(Token.m_iLine)).append(" ");
     }
     return sResult;
 }

@@ -473,7 +473,7 @@ TEST_F(KelcProgramTest, ManyScriptsCompileInOneRun)
         }
         // Each image stores its own script's name.
         const std::string sImage = m_Folder.Read(sStem + ".bin");
-        const std::string sName = "s" + std::to_string(i) + ".kel";
+        const std::string sName = std::string("s").append(std::to_string(i)).append(".kel");
         ASSERT_GT(sImage.size(), 256u) << i;
         EXPECT_EQ(std::string(sImage.c_str()), sName) << i;
         EXPECT_EQ(m_Folder.Read(sStem + ".map"), asReference[i % 2]) << i;
