@@ -28,11 +28,15 @@ struct KelEncodingTable
     KelOperandKind m_aOperand[256] = {};
     constexpr KelEncodingTable()
     {
+        // From the table's rows themselves: a constant expression may not
+        // compare their addresses (which the sanitizers' checks would).
         for (int iCode = 0; iCode <= g_ciLastInstructionCode; ++iCode)
         {
-            m_aucSize[iCode] = static_cast<uint8_t>(GetInstructionSize(iCode));
-            if (const KelInstructionInfo* pInfo = GetInstructionInfo(iCode))
-                m_aOperand[iCode] = pInfo->m_Operand;
+            if (!KelInstructionSet::g_Table.m_bKnown[iCode])
+                continue;
+            const KelOperandKind Operand = KelInstructionSet::g_Table.m_Entries[iCode].m_Operand;
+            m_aOperand[iCode] = Operand;
+            m_aucSize[iCode] = iCode == INSTR_NOP ? 0 : (Operand == KelOperandKind::NONE ? 1 : 3);
         }
     }
 };
