@@ -46,8 +46,10 @@ uint32_t KelSourceText::ToSourceOffset(uint32_t uiScanned) const
     // Every carriage return taken out before this place moves it one on. A
     // place right before a line feed whose carriage return was taken out is
     // the carriage return's place.
-    const auto itEnd = std::lower_bound(m_RemovedAt.begin(), m_RemovedAt.end(), uiScanned);
-    const uint32_t uiOffset = uiScanned + static_cast<uint32_t>(itEnd - m_RemovedAt.begin());
+    uint32_t uiOffset = uiScanned;
+    if (!m_RemovedAt.empty())
+        uiOffset += static_cast<uint32_t>(std::lower_bound(m_RemovedAt.begin(), m_RemovedAt.end(), uiScanned) -
+                                          m_RemovedAt.begin());
     return std::min<uint32_t>(uiOffset, static_cast<uint32_t>(m_Source.size()));
 }
 
@@ -80,7 +82,14 @@ KelSourceRange KelSourceText::ToRange(const KelTextSpan& Span) const
     Range.m_uiBegin = ToSourceOffset(Span.m_uiBegin);
     Range.m_uiEnd = std::max(Range.m_uiBegin, ToSourceOffset(Span.m_uiEnd));
     Locate(Range.m_uiBegin, Range.m_iBeginLine, Range.m_iBeginColumn);
-    Locate(Range.m_uiEnd, Range.m_iEndLine, Range.m_iEndColumn);
+    // Most ranges end on the line they begin on.
+    if (Range.m_uiEnd < m_uiLastLineEnd)
+    {
+        Range.m_iEndLine = Range.m_iBeginLine;
+        Range.m_iEndColumn = static_cast<int>(Range.m_uiEnd - m_uiLastLineStart) + 1;
+    }
+    else
+        Locate(Range.m_uiEnd, Range.m_iEndLine, Range.m_iEndColumn);
     return Range;
 }
 
