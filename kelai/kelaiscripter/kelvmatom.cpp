@@ -173,6 +173,7 @@ uint64_t KelVMAtom::GetFixupableExtraDataSize() const
 uint32_t KelVMAtom::SaveFixupable(FILE* pFile, uint32_t uiDataOffset, bool bFirstPass) const
 {
     KEL_CHECK(pFile);
+    // One write per atom and pass: the bytes are made in memory first.
     if (bFirstPass)
     {
         uint8_t aucEntry[m_ciStoredSize];
@@ -180,13 +181,18 @@ uint32_t KelVMAtom::SaveFixupable(FILE* pFile, uint32_t uiDataOffset, bool bFirs
         std::fwrite(aucEntry, 1, sizeof(aucEntry), pFile);
         return uiNext;
     }
-    const uint64_t uiSize = GetFixupableExtraDataSize();
-    if (uiSize > 0)
+    if (m_Type == ATOM_TYPE_STRING && m_Data.ATOM_STRING)
     {
-        std::vector<uint8_t> Data(static_cast<size_t>(uiSize));
-        StoreFixupableExtraData(Data.data());
-        std::fwrite(Data.data(), 1, Data.size(), pFile);
+        std::fwrite(m_Data.ATOM_STRING, 1, std::strlen(m_Data.ATOM_STRING) + 1, pFile);
+        return 0;
     }
+    // Every other block is at most a character record.
+    static_assert(KelCharacterRecord::m_ciStoredSize >= static_cast<int32_t>(m_ciPointBlockSize) &&
+                  KelCharacterRecord::m_ciStoredSize >= static_cast<int32_t>(m_ciQuaternionBlockSize));
+    uint8_t aucData[KelCharacterRecord::m_ciStoredSize];
+    const uint8_t* pucEnd = StoreFixupableExtraData(aucData);
+    if (pucEnd != aucData)
+        std::fwrite(aucData, 1, static_cast<size_t>(pucEnd - aucData), pFile);
     return 0;
 }
 

@@ -88,9 +88,7 @@ void KelOutermostStatementTranslator::Encode(KelIntInstr* pFirst)
     // No instruction takes more than 3 bytes. A script whose code would pass
     // the image's 31-bit sizes is far beyond the memory a compile of the
     // whole list would take, and fails the same way.
-    int64_t iInstructions = 0;
-    for (const KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->GetNext())
-        ++iInstructions;
+    const int64_t iInstructions = static_cast<int64_t>(m_Translator.GetInstructionsMade());
     if (m_iCodeLength + 3 * iInstructions > g_ciLargestCodeLength)
         throw std::bad_alloc();
 

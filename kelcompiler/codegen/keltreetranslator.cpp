@@ -44,6 +44,7 @@ KelIntInstr* KelTreeTranslator::Emit(int iLine, Args... Arguments)
     if (!m_pHead)
         m_pHead = pInstr;
     m_pTail = pInstr;
+    ++m_uiMade;
     return pInstr;
 }
 
@@ -87,6 +88,7 @@ KelIntInstr* KelTreeTranslator::Translate(const KelTreeNode* pRoot, KelArena& Ar
     m_pArena = &Arena;
     m_pHead = nullptr;
     m_pTail = rpTail;
+    m_uiMade = 0;
     try
     {
         m_Stack.emplace_back(pRoot);

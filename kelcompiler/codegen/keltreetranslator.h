@@ -32,6 +32,8 @@ public:
     // list). Returns the first new instruction (every tree gives at least
     // one) and moves rpTail to the new last one.
     KelIntInstr* Translate(const KelTreeNode* pRoot, KelArena& Arena, KelIntInstr*& rpTail);
+    // How many instructions the last Translate made.
+    size_t GetInstructionsMade() const { return m_uiMade; }
 
 private:
     // One node on the walk's stack. m_iStage counts the steps of the node's
@@ -86,6 +88,7 @@ private:
     KelArena* m_pArena = nullptr;
     KelIntInstr* m_pHead = nullptr; // the first instruction of this translation
     KelIntInstr* m_pTail = nullptr;
+    size_t m_uiMade = 0;
 };
 
 #endif

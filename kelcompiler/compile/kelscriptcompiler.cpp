@@ -32,23 +32,12 @@ namespace
 // has ended.
 KelArena s_InstructionArena;
 
-// The table begins every compile with the catalogue, "Me" and "Player",
-// which are constant data (KelCatalogueSymbols): after a compile the table
-// keeps them for the next one. The table holds them as its first
-// s_iCatalogueSymbols symbols while its generation is
-// s_uiCatalogueGeneration.
-int s_iCatalogueSymbols = 0;
-int s_iCatalogueFunctions = 0;
-uint64_t s_uiCatalogueGeneration = 0;
-
-// The catalogue, then "Me" and "Player", and nothing else in the table.
+// The catalogue, then "Me" and "Player", and nothing else in the table:
+// constant data (KelCatalogueSymbols) the table links in at no cost.
 int PrepareCatalogue()
 {
     g_SymbolTable.BeginWithCatalogue();
-    s_iCatalogueSymbols = KelCatalogueSymbols::GetCount();
-    s_iCatalogueFunctions = KelCatalogueSymbols::GetNumberOfFunctions();
-    s_uiCatalogueGeneration = g_SymbolTable.GetGeneration();
-    return s_iCatalogueFunctions;
+    return KelCatalogueSymbols::GetNumberOfFunctions();
 }
 
 // How many different undeclared names of one script get a suggestion.
@@ -395,11 +384,8 @@ void KelCompileRun::Leave()
     g_pReferenceRecorder = nullptr;
     ReleaseParserStacks();
     ResetCompileStateButSymbols();
-    // The table keeps the catalogue for the next compile.
-    if (s_iCatalogueSymbols > 0 && g_SymbolTable.GetGeneration() == s_uiCatalogueGeneration)
-        g_SymbolTable.KeepFirst(s_iCatalogueSymbols);
-    else
-        g_SymbolTable.Clear();
+    // The table keeps the catalogue for the next compile, and nothing else.
+    g_SymbolTable.BeginWithCatalogue();
     ReleaseScannedTexts();
     s_InstructionArena.Reset();
     g_ReportedErrors.clear();

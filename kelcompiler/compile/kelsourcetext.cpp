@@ -18,7 +18,6 @@ KelSourceText::KelSourceText(std::string_view Source) : m_Source(Source)
             m_Folded += Source[i];
         }
         m_Scanned = m_Folded;
-        m_bFolded = true;
     }
     else
         m_Scanned = Source;

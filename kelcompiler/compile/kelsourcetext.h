@@ -21,7 +21,10 @@ public:
     std::string_view GetScanned() const { return m_Scanned; }
     // Whether a NUL follows the scanned text (it does when the text is this
     // object's own, or the source's when bSourceEndsWithNul).
-    bool ScannedEndsWithNul(bool bSourceEndsWithNul) const { return m_bFolded || bSourceEndsWithNul; }
+    bool ScannedEndsWithNul(bool bSourceEndsWithNul) const
+    {
+        return m_Scanned.data() != m_Source.data() || bSourceEndsWithNul;
+    }
     // The source offset of a scanned-text offset.
     uint32_t ToSourceOffset(uint32_t uiScanned) const;
     KelSourceRange ToRange(const KelTextSpan& Span) const;
@@ -34,7 +37,6 @@ private:
 
     std::string_view m_Source;
     std::string m_Folded;        // the scanned text when it differs from the source
-    bool m_bFolded = false;
     std::string_view m_Scanned;
     std::vector<uint32_t> m_RemovedAt; // scanned offsets before which a carriage return was taken out
     mutable std::vector<uint32_t> m_LineStarts; // source offsets, once a place is asked for

@@ -125,12 +125,6 @@ KelTreeNode* AppendScriptStatement(KelTreeNode* pList, KelTreeNode* pStatement)
     return KelTreeNode::Create(NODE_EMPTY);
 }
 
-KelTreeNode* NodeWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild)
-{
-    // Evaluated once, with its symbol: without one, no kind of these nodes
-    // reports anything.
-    return KelTreeNode::CreateWithSymbol(iNodeType, pSymbol, pChild);
-}
 }
 %}
 
@@ -265,7 +259,7 @@ statement
     : END_STMT                                              { $$ = KelTreeNode::Create(NODE_EMPTY); }
     | expression END_STMT                                   { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_EXPRESSION_STATEMENT, $1); }
     | PRINT expression END_STMT                             { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_PRINT, $2); }
-    | INPUT identifier END_STMT                             { $$ = NodeWithSymbol(NODE_INPUT, $2, nullptr); }
+    | INPUT identifier END_STMT                             { $$ = KelTreeNode::CreateWithSymbol(NODE_INPUT, $2, nullptr); }
     | LEX_INT identifier END_STMT                           { $$ = Declare(SYMBOL_INT_VARIABLE, $2, @2); }
     | LEX_FLOAT identifier END_STMT                         { $$ = Declare(SYMBOL_FLOAT_VARIABLE, $2, @2); }
     | LEX_STRING identifier END_STMT                        { $$ = Declare(SYMBOL_STRING_VARIABLE, $2, @2); }
@@ -335,7 +329,7 @@ equal_expression
     ;
 
 assign_expression
-    : identifier ASSIGN assign_expression                   { g_FaultSpan = @$; $$ = NodeWithSymbol(NODE_ASSIGN, $1, $3); }
+    : identifier ASSIGN assign_expression                   { g_FaultSpan = @$; $$ = KelTreeNode::CreateWithSymbol(NODE_ASSIGN, $1, $3); }
     | concat_expression                                     { $$ = $1; }
     ;
 
@@ -349,10 +343,10 @@ concat_expression
     ;
 
 simple_expression
-    : identifier                                            { g_FaultSpan = @$; $$ = NodeWithSymbol(NODE_NAME, $1, nullptr); }
-    | string                                                { $$ = NodeWithSymbol(NODE_STRING_CONSTANT, $1, nullptr); }
-    | ctint                                                 { $$ = NodeWithSymbol(NODE_INT_CONSTANT, $1, nullptr); }
-    | ctfloat                                               { $$ = NodeWithSymbol(NODE_FLOAT_CONSTANT, $1, nullptr); }
+    : identifier                                            { g_FaultSpan = @$; $$ = KelTreeNode::CreateWithSymbol(NODE_NAME, $1, nullptr); }
+    | string                                                { $$ = KelTreeNode::CreateWithSymbol(NODE_STRING_CONSTANT, $1, nullptr); }
+    | ctint                                                 { $$ = KelTreeNode::CreateWithSymbol(NODE_INT_CONSTANT, $1, nullptr); }
+    | ctfloat                                               { $$ = KelTreeNode::CreateWithSymbol(NODE_FLOAT_CONSTANT, $1, nullptr); }
     | bison_function OPEN_PAR argument_list CLOSE_PAR       {
                                                                 KelFlexToBisonPasser& Passer = g_PasserStack.GetPasser($1);
                                                                 if (g_pReferenceRecorder)

@@ -212,6 +212,33 @@ TEST(KelProgramImage, WritesTheFileFormatByteForByte)
     }
 }
 
+// The image writer builds the atoms in memory; the atom's own writer, one
+// atom and pass at a time into a file, gives the same bytes.
+TEST(KelProgramImage, AtomsWrittenOneByOneAreTheImagesAtoms)
+{
+    for (const ImageCase& Case : ImageCases())
+    {
+        SCOPED_TRACE(Case.pLabel);
+        KelProgram Program;
+        Case.Build(Program);
+        const int32_t n = Case.iNumberOfFunctions;
+        const KelVMDataTable& Table = Program.m_DataTable;
+        const size_t uiAtomTable = KelProgram::m_ciHeaderSize + static_cast<size_t>(Program.m_iCodeSegmentSize);
+        const std::vector<uint8_t> Atoms = CaptureFile([&](FILE* pFile) {
+            uint32_t uiOffset =
+                static_cast<uint32_t>(uiAtomTable + static_cast<size_t>(Table.m_iDataSize - n) * KelVMAtom::m_ciStoredSize);
+            for (int32_t i = n; i < Table.m_iDataSize; ++i)
+                uiOffset = Table.GetAtomAt(i)->SaveFixupable(pFile, uiOffset, true);
+            EXPECT_EQ(uiOffset, Case.Expected.size());
+            for (int32_t i = n; i < Table.m_iDataSize; ++i)
+                Table.GetAtomAt(i)->SaveFixupable(pFile, 0, false);
+        });
+        ASSERT_LE(uiAtomTable, Case.Expected.size());
+        EXPECT_EQ(Atoms, std::vector<uint8_t>(Case.Expected.begin() + static_cast<std::ptrdiff_t>(uiAtomTable),
+                                              Case.Expected.end()));
+    }
+}
+
 TEST(KelProgramImage, LoadsBackEveryAtomTypeWithItsOwnBlocks)
 {
     for (const ImageCase& Case : ImageCases())
