@@ -21,10 +21,13 @@ class KelScriptTokenSink;
 void BeginScanning(std::string_view Text, KelScriptTokenSink* pTokens = nullptr, bool bEndsWithNul = false);
 // Releases the scanner's buffers once the parse is over.
 void EndScanning();
-// Releases the texts of names and strings the scanner handed over.
+// Releases the buffer of the texts of names and strings the scanner hands
+// over.
 void ReleaseScannedTexts();
 
-// The next token code, 0 at the end of the input.
+// The next token code, 0 at the end of the input. The text a string or a
+// name without a symbol brings (yylval.pString, KelNameToken::pText) stays
+// until the next such token is read.
 int ScanToken();
 
 // Parses the whole input: 0 when it was accepted (also when syntax errors

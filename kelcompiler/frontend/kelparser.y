@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #define yylex ScanToken
@@ -131,12 +132,15 @@ KelTreeNode* AppendScriptStatement(KelTreeNode* pList, KelTreeNode* pStatement)
 %code requires {
 class KelSymbol;
 class KelTreeNode;
-// A name as the scanner hands it over: the symbol it already found, or the
-// text of a name that has none yet (owned, freed by its rule).
+// A name as the scanner hands it over: the symbol it already found, or null
+// for a name that has none yet. The text of such a name stays with the
+// scanner, the newest one's in pText: the parser reduces a name as soon as it
+// has shifted it, before it reads on. Without a second pointer every semantic
+// value is a pointer's size: the parser copies one at every step.
 struct KelNameToken
 {
     KelSymbol* pSymbol;
-    char* pText;
+    static inline char* pText = nullptr;
 };
 // The semantic values are plain pointers and numbers: the parser may move
 // its stacks with memcpy when it grows them.
@@ -239,6 +243,10 @@ struct KelNameToken
 
 %%
 
+/* A rule of one symbol without an action passes that symbol's value on: the
+   parser has copied it before any action runs, and an action of its own
+   would only copy it again. */
+
 program
     : script_statement_list                                 { g_pSyntaxTreeRoot = $1; }
     ;
@@ -268,9 +276,9 @@ statement
     | LEX_CHARACTER identifier END_STMT                     { $$ = Declare(SYMBOL_CHARACTER, $2, @2); }
     | LEX_OBJECT identifier END_STMT                        { $$ = Declare(SYMBOL_OBJECT_VARIABLE, $2, @2); }
     | LEX_QUATERNION identifier END_STMT                    { $$ = Declare(SYMBOL_QUATERNION_VARIABLE, $2, @2); }
-    | if_statement                                          { $$ = $1; }
-    | compound_statement                                    { $$ = $1; }
-    | while_statement                                       { $$ = $1; }
+    | if_statement
+    | compound_statement
+    | while_statement
     | error END_STMT                                        {
                                                                 $$ = KelTreeNode::Create(NODE_ERROR_STATEMENT);
                                                                 ReportErrorStatement();
@@ -300,7 +308,7 @@ while_statement
     ;
 
 expression
-    : equal_expression                                      { $$ = $1; }
+    : equal_expression
     ;
 
 /* The argument rules find their call's collector below the "(" on the
@@ -325,12 +333,12 @@ equal_expression
     | LEX_NOT assign_expression                             { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_NOT, $2); }
     | expression LEX_AND assign_expression                  { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_AND, $1, $3); }
     | expression LEX_OR assign_expression                   { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_OR, $1, $3); }
-    | assign_expression                                     { $$ = $1; }
+    | assign_expression
     ;
 
 assign_expression
     : identifier ASSIGN assign_expression                   { g_FaultSpan = @$; $$ = KelTreeNode::CreateWithSymbol(NODE_ASSIGN, $1, $3); }
-    | concat_expression                                     { $$ = $1; }
+    | concat_expression
     ;
 
 concat_expression
@@ -339,7 +347,7 @@ concat_expression
     | concat_expression LEX_DIVIDE simple_expression        { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_DIVIDE, $1, $3); }
     | concat_expression LEX_MULTIPLY simple_expression      { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_MULTIPLY, $1, $3); }
     | LEX_MINUS simple_expression                           { g_FaultSpan = @$; $$ = KelTreeNode::Create(NODE_NEGATE, $2); }
-    | simple_expression                                     { $$ = $1; }
+    | simple_expression
     ;
 
 simple_expression
@@ -384,7 +392,7 @@ identifier
                                                                         g_FaultSpan = g_PendingIdentifierSpan;
                                                                         ReportWastedIdentifier(g_pPendingIdentifier->c_str());
                                                                     }
-                                                                    g_pPendingIdentifier = std::make_unique<std::string>($1.pText);
+                                                                    g_pPendingIdentifier = std::make_unique<std::string>(KelNameToken::pText);
                                                                     g_PendingIdentifierSpan = @1;
                                                                 }
                                                                 else if (g_pReferenceRecorder)
@@ -413,6 +421,10 @@ string
     ;
 
 %%
+
+// The parser copies a value and a place at every step: each fits one move.
+static_assert(sizeof(YYSTYPE) == sizeof(void*));
+static_assert(sizeof(KelParserLocation) == 8 && std::is_trivially_copyable_v<KelParserLocation>);
 
 int ParseScript()
 {

@@ -11,7 +11,6 @@
 // byte without a token. A comment is read to its end within one call, so
 // nothing but the place in the text carries over from one call to the next.
 
-#include "kelarena.h"
 #include "kelcheck.h"
 #include "kelcompiler.h"
 #include "kelscannerfatalerror.h"
@@ -31,6 +30,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -45,12 +45,18 @@ const KelByte* s_pText = reinterpret_cast<const KelByte*>("");
 const KelByte* s_pCursor = s_pText;
 const KelByte* s_pLimit = s_pText;
 
-// The texts of names and strings handed to the parser, until the compile ends.
-KelArena s_ScannedTextArena;
+// The text of the newest string, or name without a symbol, handed to the
+// parser, with a NUL after it. The parser reduces such a token right after
+// shifting it, before it reads on, and keeps a copy of its own: one buffer
+// serves every token, and a compile touches no fresh memory for each.
+// It only ever grows.
+std::vector<char> s_TokenText;
 
 char* CopyScannedText(const KelByte* pText, size_t uiLength)
 {
-    char* pCopy = static_cast<char*>(s_ScannedTextArena.Allocate(uiLength + 1, 1));
+    if (s_TokenText.size() <= uiLength) [[unlikely]]
+        s_TokenText.resize(std::max(uiLength + 1, 2 * s_TokenText.size()));
+    char* pCopy = s_TokenText.data();
     std::memcpy(pCopy, pText, uiLength);
     pCopy[uiLength] = '\0';
     return pCopy;
@@ -59,7 +65,9 @@ char* CopyScannedText(const KelByte* pText, size_t uiLength)
 // The compile's token list, while one is wanted.
 KelScriptTokenSink* s_pTokens = nullptr;
 
-void AddTokenToList(KelScriptTokenKind eKind, uint32_t uiBegin, uint32_t uiEnd)
+// Kept out of line: the scanner's token rules then stay free of the list's
+// growth code.
+[[gnu::noinline]] void AddTokenToList(KelScriptTokenKind eKind, uint32_t uiBegin, uint32_t uiEnd)
 {
     s_pTokens->Add(eKind, uiBegin, uiEnd);
 }
@@ -106,6 +114,33 @@ float NearestSingle(double dValue)
 // infinity (a literal of 1 or more) or zero (a literal below 1).
 float FloatValue(const KelByte* pBegin, const KelByte* pEnd)
 {
+    // Most literals have few digits. With at most 2^53 as the digits read as
+    // one integer and at most 22 after the point, both the integer and the
+    // power of ten are exact doubles, and their quotient, rounded once by the
+    // division, is the correctly rounded value from_chars gives. Only where
+    // the arithmetic is done in double precision: a wider one would round
+    // twice.
+    if constexpr (FLT_EVAL_METHOD == 0)
+    {
+        static constexpr double dPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        // Nineteen digits and the point: the digits cannot overflow 64 bits.
+        if (pEnd - pBegin <= 20)
+        {
+            uint64_t uiDigits = 0;
+            const KelByte* pPoint = pEnd - 1; // the rule gives every float literal one
+            for (const KelByte* p = pBegin; p != pEnd; ++p)
+            {
+                if (*p == '.')
+                    pPoint = p;
+                else
+                    uiDigits = uiDigits * 10u + static_cast<uint64_t>(*p - '0');
+            }
+            if (uiDigits <= uint64_t{1} << 53)
+                return NearestSingle(static_cast<double>(uiDigits) / dPowersOfTen[pEnd - pPoint - 1]);
+        }
+    }
     const char* const pFirst = reinterpret_cast<const char*>(pBegin);
     const char* const pLast = reinterpret_cast<const char*>(pEnd);
     double dValue = 0;
@@ -118,11 +153,16 @@ float FloatValue(const KelByte* pBegin, const KelByte* pEnd)
     return NearestSingle(dValue);
 }
 
+// A string rarely spans lines: memchr finds that in one pass.
 int CountNewlines(const KelByte* pText, size_t uiLength)
 {
     int iCount = 0;
-    for (size_t i = 0; i < uiLength; ++i)
-        iCount += pText[i] == '\n';
+    const KelByte* const pEnd = pText + uiLength;
+    while (const void* pNewline = std::memchr(pText, '\n', static_cast<size_t>(pEnd - pText)))
+    {
+        ++iCount;
+        pText = static_cast<const KelByte*>(pNewline) + 1;
+    }
     return iCount;
 }
 
@@ -177,6 +217,90 @@ const KelByte* ScanBlockComment(const KelByte*& rpCursor)
                           }
         */
     }
+}
+
+// The token rules that call out hand their work to the functions below, by a
+// tail call or taking back only the cursor. ScanToken, which runs for every
+// token, then keeps next to nothing in registers across a call and saves
+// hardly any on entry.
+
+// A comment after its opening (two bytes from pToken): one token of the list,
+// from its opening to the end of its text. Returns where the scanner goes on.
+[[gnu::noinline]] const KelByte* SkipComment(const KelByte* pToken, bool bLineComment)
+{
+    const KelByte* pCursor = pToken + 2;
+    const KelByte* pEnd = bLineComment ? ScanLineComment(pCursor) : ScanBlockComment(pCursor);
+    if (s_pTokens) [[unlikely]]
+        AddTokenToList(KelScriptTokenKind::COMMENT, static_cast<uint32_t>(pToken - s_pText),
+                       static_cast<uint32_t>(pEnd - s_pText));
+    return pCursor;
+}
+
+// A float literal; its value is worked out first, while nothing else is
+// kept.
+[[gnu::noinline]] int ReturnFloat(const KelByte* pToken, const KelByte* pEnd)
+{
+    yylval.fValue = FloatValue(pToken, pEnd);
+    SetTokenSpan(pToken, pEnd);
+    AddToken(KelScriptTokenKind::NUMBER);
+    return TOKEN_FLOAT_CONST;
+}
+
+// A string literal: its newlines are counted, its text without the quotes
+// handed over.
+[[gnu::noinline]] int ReturnString(const KelByte* pToken, const KelByte* pEnd)
+{
+    SetTokenSpan(pToken, pEnd);
+    AddToken(KelScriptTokenKind::STRING);
+    const size_t uiLength = static_cast<size_t>(pEnd - pToken);
+    g_iLineNumber += CountNewlines(pToken, uiLength);
+    yylval.pString = CopyScannedText(pToken + 1, uiLength - 2);
+    return TOKEN_STRING;
+}
+
+// The text of the token just read, which the scanner still points at.
+std::string_view GetTokenText()
+{
+    return {reinterpret_cast<const char*>(s_pText) + yylloc.m_uiBegin, yylloc.m_uiEnd - yylloc.m_uiBegin};
+}
+
+// A built-in's name: it opens the call's argument list, begun before the
+// function is stored in it.
+[[gnu::noinline]] int ReturnFunction(KelSymbol* pSymbol)
+{
+    AddToken(KelScriptTokenKind::FUNCTION);
+    g_FaultSpan = yylloc;
+    g_PasserStack.BeginNewArgumentList();
+    KelFlexToBisonPasser& Passer = g_PasserStack.GetCurrentPasser();
+    Passer.SetSymbol(pSymbol);
+    Passer.SetNameSpan(yylloc);
+    yylval.pString = nullptr;
+    return TOKEN_LEX_FUNCTION;
+}
+
+// A name without a symbol: only such a name needs its text later.
+[[gnu::noinline]] int ReturnNewName()
+{
+    AddToken(KelScriptTokenKind::NAME);
+    yylval.name.pSymbol = nullptr;
+    const std::string_view Text = GetTokenText();
+    KelNameToken::pText = CopyScannedText(reinterpret_cast<const KelByte*>(Text.data()), Text.size());
+    return TOKEN_ID;
+}
+
+// A name: looked up once. After the lookup nothing is kept but the symbol,
+// the token's text being found again through its span.
+[[gnu::noinline]] int ReturnName(const KelByte* pToken, const KelByte* pEnd)
+{
+    SetTokenSpan(pToken, pEnd);
+    KelSymbol* pSymbol = g_SymbolTable.Find(GetTokenText());
+    if (!pSymbol)
+        return ReturnNewName();
+    if (pSymbol->GetType() == SYMBOL_FUNCTION)
+        return ReturnFunction(pSymbol);
+    yylval.name.pSymbol = pSymbol;
+    AddToken(KelScriptTokenKind::NAME);
+    return TOKEN_ID;
 }
 }
 
@@ -233,67 +357,21 @@ int ScanToken()
             ","                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_COMMA; }
 
             [0-9]+                      {
-                                            KEL_TOKEN(NUMBER);
                                             yylval.iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
+                                            KEL_TOKEN(NUMBER);
                                             return TOKEN_INT_CONST;
                                         }
 
-            [0-9]+ "." [0-9]*           {
-                                            KEL_TOKEN(NUMBER);
-                                            yylval.fValue = FloatValue(pToken, pCursor);
-                                            return TOKEN_FLOAT_CONST;
-                                        }
+            [0-9]+ "." [0-9]*           { s_pCursor = pCursor; return ReturnFloat(pToken, pCursor); }
 
-            [A-Za-z_][A-Za-z0-9_]*      {
-                                            SetTokenSpan(pToken, pCursor);
-                                            s_pCursor = pCursor;
-                                            const size_t uiLength = static_cast<size_t>(pCursor - pToken);
-                                            KelSymbol* pSymbol = g_SymbolTable.Find(
-                                                std::string_view(reinterpret_cast<const char*>(pToken), uiLength));
-                                            if (pSymbol && pSymbol->GetType() == SYMBOL_FUNCTION)
-                                            {
-                                                AddToken(KelScriptTokenKind::FUNCTION);
-                                                // Each call collects its arguments in a list of its own,
-                                                // begun before the function is stored in it.
-                                                g_FaultSpan = yylloc;
-                                                g_PasserStack.BeginNewArgumentList();
-                                                KelFlexToBisonPasser& Passer = g_PasserStack.GetCurrentPasser();
-                                                Passer.SetSymbol(pSymbol);
-                                                Passer.SetNameSpan(yylloc);
-                                                yylval.pString = nullptr;
-                                                return TOKEN_LEX_FUNCTION;
-                                            }
-                                            AddToken(KelScriptTokenKind::NAME);
-                                            // Only a name without a symbol needs its text later.
-                                            yylval.name.pSymbol = pSymbol;
-                                            yylval.name.pText = pSymbol ? nullptr : CopyScannedText(pToken, uiLength);
-                                            return TOKEN_ID;
-                                        }
+            [A-Za-z_][A-Za-z0-9_]*      { s_pCursor = pCursor; return ReturnName(pToken, pCursor); }
 
-            ["] [^"\x00]* ["]           {
-                                            KEL_TOKEN(STRING);
-                                            const size_t uiLength = static_cast<size_t>(pCursor - pToken);
-                                            g_iLineNumber += CountNewlines(pToken, uiLength);
-                                            yylval.pString = CopyScannedText(pToken + 1, uiLength - 2);
-                                            return TOKEN_STRING;
-                                        }
+            ["] [^"\x00]* ["]           { s_pCursor = pCursor; return ReturnString(pToken, pCursor); }
 
             // A comment is one token of the list, from its opening to the
             // end of its text; the parser never sees it.
-            "//"                        {
-                                            const KelByte* pEnd = ScanLineComment(pCursor);
-                                            if (s_pTokens) [[unlikely]]
-                                                AddTokenToList(KelScriptTokenKind::COMMENT, static_cast<uint32_t>(pToken - s_pText),
-                                                               static_cast<uint32_t>(pEnd - s_pText));
-                                            continue;
-                                        }
-            "/*"                        {
-                                            const KelByte* pEnd = ScanBlockComment(pCursor);
-                                            if (s_pTokens) [[unlikely]]
-                                                AddTokenToList(KelScriptTokenKind::COMMENT, static_cast<uint32_t>(pToken - s_pText),
-                                                               static_cast<uint32_t>(pEnd - s_pText));
-                                            continue;
-                                        }
+            "//"                        { pCursor = SkipComment(pToken, true); continue; }
+            "/*"                        { pCursor = SkipComment(pToken, false); continue; }
 
             "\n"                        { ++g_iLineNumber; continue; }
             [ \t]+                      { continue; }
@@ -354,5 +432,6 @@ void EndScanning()
 
 void ReleaseScannedTexts()
 {
-    s_ScannedTextArena.Reset();
+    KelNameToken::pText = nullptr;
+    std::vector<char>().swap(s_TokenText);
 }
