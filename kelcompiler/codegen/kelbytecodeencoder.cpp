@@ -6,51 +6,10 @@
 #include "kelintinstr.h"
 #include "kelsymbol.h"
 
-namespace
-{
-// Largest value a 16-bit operand holds.
-constexpr int g_ciMaxOperand = 65535;
-}
-
 KelByteCodeEncoder::KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit,
                                        KelOperandFault* pFault)
     : m_pMap(pMap), m_pucCodeSegment(pucCodeSegment), m_bEmit(bEmit), m_pFault(pFault)
 {
-}
-
-namespace
-{
-// Size and operand kind by code, for the encoding loops: every instruction
-// was checked against the instruction table when it was made.
-struct KelEncodingTable
-{
-    uint8_t m_aucSize[256] = {};
-    KelOperandKind m_aOperand[256] = {};
-    constexpr KelEncodingTable()
-    {
-        // From the table's rows themselves: a constant expression may not
-        // compare their addresses (which the sanitizers' checks would).
-        for (int iCode = 0; iCode <= g_ciLastInstructionCode; ++iCode)
-        {
-            if (!KelInstructionSet::g_Table.m_bKnown[iCode])
-                continue;
-            const KelOperandKind Operand = KelInstructionSet::g_Table.m_Entries[iCode].m_Operand;
-            m_aOperand[iCode] = Operand;
-            m_aucSize[iCode] = iCode == INSTR_NOP ? 0 : (Operand == KelOperandKind::NONE ? 1 : 3);
-        }
-    }
-};
-constexpr KelEncodingTable g_Encoding;
-
-// Addresses and lines past 65535 keep their low 16 bits.
-inline uint8_t* PutMapRecord(uint8_t* pucRecord, int iAddress, int iLine)
-{
-    pucRecord[0] = static_cast<uint8_t>(iAddress);
-    pucRecord[1] = static_cast<uint8_t>(iAddress >> 8);
-    pucRecord[2] = static_cast<uint8_t>(iLine);
-    pucRecord[3] = static_cast<uint8_t>(iLine >> 8);
-    return pucRecord + 4;
-}
 }
 
 bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
@@ -81,7 +40,7 @@ bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
             pInstr->m_iFinalAddress = iAddress;
             if (pucRecord)
                 pucRecord = PutMapRecord(pucRecord, iAddress, pInstr->m_iOrigLineNumber);
-            iAddress += g_Encoding.m_aucSize[static_cast<uint8_t>(pInstr->m_iOpcode)];
+            iAddress += KelByteCodeEncoding::g_Encoding.m_aucSize[static_cast<uint8_t>(pInstr->m_iOpcode)];
         }
         riCodeLength = iAddress;
         return true;
@@ -93,7 +52,7 @@ bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
         if (pucRecord)
             pucRecord = PutMapRecord(pucRecord, iAddress, pInstr->m_iOrigLineNumber);
         const int iOpcode = pInstr->m_iOpcode;
-        const KelOperandKind Operand = g_Encoding.m_aOperand[static_cast<uint8_t>(iOpcode)];
+        const KelOperandKind Operand = KelByteCodeEncoding::g_Encoding.m_aOperand[static_cast<uint8_t>(iOpcode)];
         if (Operand == KelOperandKind::NONE)
         {
             if (iOpcode != INSTR_NOP)
@@ -103,7 +62,7 @@ bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
         const bool bJump = Operand == KelOperandKind::JUMP;
         KEL_CHECK(bJump ? pInstr->m_pJumpTarget != nullptr : pInstr->m_pOperandSymbol != nullptr);
         const int iOperand = bJump ? pInstr->m_pJumpTarget->m_iFinalAddress : pInstr->m_pOperandSymbol->GetIndex();
-        if (iOperand > g_ciMaxOperand)
+        if (iOperand > KelByteCodeEncoding::g_ciMaxOperand)
         {
             // The map ends with the record of the instruction that failed.
             if (pMap)

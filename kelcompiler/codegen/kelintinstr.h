@@ -84,6 +84,14 @@ private:
     // The encoder gives the instruction its address and reads the operand as
     // it is stored.
     friend class KelByteCodeEncoder;
+    // The translator makes instructions without an operand or with a symbol
+    // at once with their line, without looking the code up: its codes come
+    // from its own tables and its symbols were checked on the tree.
+    friend class KelTreeTranslator;
+    KelIntInstr(int iOpcode, int iLine, KelSymbol* pOperandSymbol)
+        : m_iOrigLineNumber(iLine), m_iOpcode(iOpcode), m_pOperandSymbol(pOperandSymbol)
+    {
+    }
 
     int m_iInstructionNumber = 0;
     int m_iFinalAddress = 0;

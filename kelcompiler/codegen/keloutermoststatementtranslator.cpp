@@ -21,6 +21,8 @@ constexpr size_t g_ciMapBytesPerScannedByte = 2;
 constexpr size_t g_ciLargestReservation = size_t{1} << 30;
 // The size a code length may reach: the image's sizes and offsets are 31-bit.
 constexpr int64_t g_ciLargestCodeLength = INT32_MAX - 65536;
+// How far the map is zeroed ahead of its last record.
+constexpr size_t g_ciMapZeroedAhead = 4096;
 }
 
 bool KelOutermostStatementTranslator::CanSucceed()
@@ -32,12 +34,14 @@ bool KelOutermostStatementTranslator::CanSucceed()
 
 void KelOutermostStatementTranslator::Reserve(size_t uiScannedSize)
 {
+    // One byte more for the byte the emitting pass may store past the code.
     const size_t uiCode = std::min(uiScannedSize, g_ciLargestReservation / g_ciCodeBytesPerScannedByte) *
                           g_ciCodeBytesPerScannedByte;
-    if (uiCode > m_uiCodeCapacity && m_iCodeLength == 0)
+    const size_t uiCodeRoom = uiCode + 1;
+    if (uiCodeRoom > m_uiCodeCapacity && m_iCodeLength == 0)
     {
-        m_pCode = std::make_unique_for_overwrite<uint8_t[]>(uiCode);
-        m_uiCodeCapacity = uiCode;
+        m_pCode = std::make_unique_for_overwrite<uint8_t[]>(uiCodeRoom);
+        m_uiCodeCapacity = uiCodeRoom;
     }
     m_Map.reserve(std::min(uiScannedSize, g_ciLargestReservation / g_ciMapBytesPerScannedByte) *
                   g_ciMapBytesPerScannedByte);
@@ -79,6 +83,18 @@ void KelOutermostStatementTranslator::GrowCode(size_t uiLength)
     m_uiCodeCapacity = uiCapacity;
 }
 
+void KelOutermostStatementTranslator::GrowMap(size_t uiLength)
+{
+    // Zeroed a little ahead of the records, so that a statement seldom
+    // resizes, but within the room reserved, so that this never moves the
+    // map when writing the records alone would not.
+    const size_t uiCapacity = m_Map.capacity();
+    size_t uiSize = uiLength;
+    if (uiLength <= uiCapacity)
+        uiSize = std::min(uiCapacity, uiLength + g_ciMapZeroedAhead);
+    m_Map.resize(uiSize);
+}
+
 void KelOutermostStatementTranslator::Encode(KelIntInstr* pFirst)
 {
     // After an operand out of range nothing more is laid out: that one is
@@ -88,21 +104,26 @@ void KelOutermostStatementTranslator::Encode(KelIntInstr* pFirst)
     // No instruction takes more than 3 bytes. A script whose code would pass
     // the image's 31-bit sizes is far beyond the memory a compile of the
     // whole list would take, and fails the same way.
-    const int64_t iInstructions = static_cast<int64_t>(m_Translator.GetInstructionsMade());
-    if (m_iCodeLength + 3 * iInstructions > g_ciLargestCodeLength)
+    const size_t uiInstructions = m_Translator.GetInstructionsMade();
+    if (m_iCodeLength + 3 * static_cast<int64_t>(uiInstructions) > g_ciLargestCodeLength)
         throw std::bad_alloc();
 
-    int iLength = m_iCodeLength;
-    pFirst->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false);
-    GrowCode(static_cast<size_t>(iLength));
-    int iAddress = m_iCodeLength;
-    KelByteCodeEncoder Encoder(&m_Map, m_pCode.get(), true, &m_Fault);
-    if (!Encoder.Encode(pFirst, iAddress))
+    const int iLength = KelByteCodeEncoder::AssignAddresses(pFirst, m_iCodeLength);
+    // The emitting pass may store one byte past the code.
+    GrowCode(static_cast<size_t>(iLength) + 1);
+    const size_t uiMapLength = m_uiMapLength + 4 * uiInstructions;
+    if (uiMapLength > m_Map.size())
+        GrowMap(uiMapLength);
+    size_t uiRecords = 0;
+    const bool bEncoded = KelByteCodeEncoder::EmitBytesAndMap(pFirst, m_iCodeLength, m_pCode.get(),
+                                                              m_Map.data() + m_uiMapLength, uiRecords, m_Fault);
+    m_uiMapLength += 4 * uiRecords;
+    if (!bEncoded)
     {
         m_bFaulted = true;
         return;
     }
-    KEL_CHECK(iAddress == iLength && "both encoder passes give the same length");
+    KEL_CHECK(uiRecords == uiInstructions && "one record per instruction");
     m_iCodeLength = iLength;
 }
 
@@ -113,14 +134,22 @@ bool KelOutermostStatementTranslator::Finish()
     {
         KelByteCodeEncoder::ReportOperandOutOfRange(m_Fault);
         m_Map.clear();
+        m_uiMapLength = 0;
         return false;
     }
     // The list's first instruction, the NOP at address 0, has the last
     // statement's line.
-    KEL_CHECK(m_Map.size() >= 4);
+    KEL_CHECK(m_uiMapLength >= 4);
     m_Map[2] = static_cast<uint8_t>(m_iLastLine);
     m_Map[3] = static_cast<uint8_t>(m_iLastLine >> 8);
     return true;
+}
+
+std::vector<uint8_t> KelOutermostStatementTranslator::TakeMap()
+{
+    m_Map.resize(m_uiMapLength);
+    m_uiMapLength = 0;
+    return std::move(m_Map);
 }
 
 std::unique_ptr<uint8_t[]> KelOutermostStatementTranslator::TakeCode()

@@ -62,12 +62,13 @@ public:
     // The code segment (null for an empty one; it may be longer than the
     // code) and the map, taken over by the caller.
     std::unique_ptr<uint8_t[]> TakeCode();
-    std::vector<uint8_t> TakeMap() { return std::move(m_Map); }
+    std::vector<uint8_t> TakeMap();
 
 private:
     bool CanSucceed();
     void Encode(KelIntInstr* pFirst);
     void GrowCode(size_t uiLength);
+    void GrowMap(size_t uiLength);
 
     KelArena& m_Arena;
     // One translator for every statement, so that its stacks keep their
@@ -79,7 +80,9 @@ private:
     std::unique_ptr<uint8_t[]> m_pCode;
     size_t m_uiCodeCapacity = 0;
     int m_iCodeLength = 0;
+    // Zeroed ahead of the records: m_uiMapLength bytes of it are written.
     std::vector<uint8_t> m_Map;
+    size_t m_uiMapLength = 0;
     bool m_bFaulted = false;
     KelByteCodeEncoder::KelOperandFault m_Fault;
 };

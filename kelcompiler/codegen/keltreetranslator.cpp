@@ -6,46 +6,191 @@
 #include "kelsymbol.h"
 #include "keltreenode.h"
 
+#include <cstdint>
+#include <new>
+#include <utility>
+
 namespace
 {
-int OperatorCode(int iNodeType)
+// A jump whose target is not made yet.
+KelIntInstr* const g_pNoTargetYet = nullptr;
+
+// What the shortcut for shallow trees needs to know of a node kind.
+enum class KelShape : uint8_t
 {
-    switch (iNodeType)
+    OTHER,      // translated on the walk's stack
+    LEAF,       // a name or a constant: its PUSH
+    BINARY,     // [0] [1] and the operator
+    ONE_CHILD,  // [0] and the node's one instruction
+    CALL,       // the arguments, PUSH of the function, CALL
+};
+
+struct KelShapeTable
+{
+    KelShape m_aShape[256] = {};
+    uint8_t m_aucOwnCode[256] = {};
+    constexpr KelShapeTable()
     {
-    case NODE_ADD: return INSTR_ADD;
-    case NODE_SUBTRACT: return INSTR_SUBTRACT;
-    case NODE_DIVIDE: return INSTR_DIVIDE;
-    case NODE_MULTIPLY: return INSTR_MULTIPLY;
-    case NODE_LESS: return INSTR_LESS;
-    case NODE_LESS_EQUAL: return INSTR_LESS_EQUAL;
-    case NODE_GREATER: return INSTR_GREATER;
-    case NODE_GREATER_EQUAL: return INSTR_GREATER_EQUAL;
-    case NODE_NOT_EQUAL: return INSTR_NOT_EQUAL;
-    case NODE_EQUAL: return INSTR_EQUAL;
-    case NODE_AND: return INSTR_AND;
-    case NODE_OR: return INSTR_OR;
-    case NODE_NEGATE: return INSTR_NEGATE;
-    case NODE_NOT: return INSTR_NOT;
-    default: return INSTR_NOP;
+        for (const int iType : {NODE_NAME, NODE_STRING_CONSTANT, NODE_INT_CONSTANT, NODE_FLOAT_CONSTANT})
+            m_aShape[iType] = KelShape::LEAF;
+        const std::pair<int, int> aBinary[] = {
+            {NODE_ADD, INSTR_ADD},         {NODE_SUBTRACT, INSTR_SUBTRACT},   {NODE_DIVIDE, INSTR_DIVIDE},
+            {NODE_MULTIPLY, INSTR_MULTIPLY}, {NODE_LESS, INSTR_LESS},         {NODE_LESS_EQUAL, INSTR_LESS_EQUAL},
+            {NODE_GREATER, INSTR_GREATER}, {NODE_GREATER_EQUAL, INSTR_GREATER_EQUAL},
+            {NODE_NOT_EQUAL, INSTR_NOT_EQUAL}, {NODE_EQUAL, INSTR_EQUAL}, {NODE_AND, INSTR_AND},
+            {NODE_OR, INSTR_OR}};
+        for (const auto& [iType, iCode] : aBinary)
+        {
+            m_aShape[iType] = KelShape::BINARY;
+            m_aucOwnCode[iType] = static_cast<uint8_t>(iCode);
+        }
+        const std::pair<int, int> aOneChild[] = {{NODE_EXPRESSION_STATEMENT, INSTR_DISCARD},
+                                                 {NODE_PRINT, INSTR_PRINT},
+                                                 {NODE_ASSIGN, INSTR_ASSIGN},
+                                                 {NODE_NEGATE, INSTR_NEGATE},
+                                                 {NODE_NOT, INSTR_NOT}};
+        for (const auto& [iType, iCode] : aOneChild)
+        {
+            m_aShape[iType] = KelShape::ONE_CHILD;
+            m_aucOwnCode[iType] = static_cast<uint8_t>(iCode);
+        }
+        m_aShape[NODE_CALL] = KelShape::CALL;
+    }
+};
+constexpr KelShapeTable g_Shapes;
+
+KelShape ShapeOf(const KelTreeNode* pNode)
+{
+    return g_Shapes.m_aShape[static_cast<uint8_t>(pNode->GetNodeType())];
+}
+
+bool IsLeaf(const KelTreeNode* pNode)
+{
+    return pNode && ShapeOf(pNode) == KelShape::LEAF;
+}
+
+// Whether every child of the node is a leaf, so that its code is its
+// children's PUSHes and its own instructions (an operator, a one-child node
+// or a call; any other kind says no).
+bool IsOverLeaves(const KelTreeNode* pNode)
+{
+    switch (ShapeOf(pNode))
+    {
+    case KelShape::BINARY: return IsLeaf(pNode->GetChild(0)) && IsLeaf(pNode->GetChild(1));
+    case KelShape::ONE_CHILD: return IsLeaf(pNode->GetChild(0));
+    case KelShape::CALL:
+        for (int i = 0; i < pNode->GetNumberOfChildren(); ++i)
+            if (!IsLeaf(pNode->GetChild(i)))
+                return false;
+        return true;
+    default: return false;
     }
 }
 
-// A jump whose target is not made yet.
-KelIntInstr* const g_pNoTargetYet = nullptr;
+// The longest chain of one-child nodes above a node over leaves that the
+// shortcut takes: "x = a + b;" is two.
+constexpr int g_ciLongestShallowChain = 2;
 }
 
 template <class... Args>
 KelIntInstr* KelTreeTranslator::Emit(int iLine, Args... Arguments)
 {
-    KelIntInstr* pInstr = m_pArena->Make<KelIntInstr>(Arguments...);
+    KelIntInstr* pInstr = new (NextRecord()) KelIntInstr(Arguments...);
     pInstr->SetOrigLineNumber(iLine);
-    if (m_pTail)
-        m_pTail->SetNext(pInstr);
-    if (!m_pHead)
-        m_pHead = pInstr;
+    m_pTail->SetNext(pInstr);
     m_pTail = pInstr;
-    ++m_uiMade;
     return pInstr;
+}
+
+KelIntInstr* KelTreeTranslator::EmitPlain(int iLine, int iOpcode, KelSymbol* pOperandSymbol)
+{
+    KelIntInstr* pInstr = new (NextRecord()) KelIntInstr(iOpcode, iLine, pOperandSymbol);
+    m_pTail->SetNext(pInstr);
+    m_pTail = pInstr;
+    return pInstr;
+}
+
+void* KelTreeTranslator::NextRecord()
+{
+    if (m_pFree == m_pFreeEnd)
+        TakeBlock();
+    std::byte* pRecord = m_pFree;
+    m_pFree += sizeof(KelIntInstr);
+    return pRecord;
+}
+
+void KelTreeTranslator::TakeBlock()
+{
+    m_pFree = static_cast<std::byte*>(m_pArena->Allocate(m_ciBlockRecords * sizeof(KelIntInstr), alignof(KelIntInstr)));
+    m_pFreeEnd = m_pFree + m_ciBlockRecords * sizeof(KelIntInstr);
+    m_uiMade += m_ciBlockRecords;
+}
+
+void KelTreeTranslator::CountMade()
+{
+    // The records taken, less those left in the last block.
+    m_uiMade -= static_cast<size_t>(m_pFreeEnd - m_pFree) / sizeof(KelIntInstr);
+    m_pFree = m_pFreeEnd;
+}
+
+// A leaf's PUSH.
+void KelTreeTranslator::EmitPush(int iLine, const KelTreeNode* pLeaf)
+{
+    KelSymbol* pSymbol = pLeaf->GetNodeSymbol();
+    KEL_CHECK(pSymbol);
+    EmitPlain(iLine, INSTR_PUSH, pSymbol);
+}
+
+// The node's own instructions, once its children's code is made.
+void KelTreeTranslator::EmitOwn(const KelTreeNode* pNode)
+{
+    const int iLine = pNode->GetLineNumber();
+    const int iType = pNode->GetNodeType();
+    if (iType == NODE_CALL)
+    {
+        KelSymbol* pFunction = pNode->GetFunctionSymbol();
+        KEL_CHECK(pFunction && pFunction->GetFunctionInfo());
+        EmitPlain(iLine, INSTR_PUSH, pFunction);
+        EmitPlain(iLine, INSTR_CALL, nullptr);
+        return;
+    }
+    const int iCode = g_Shapes.m_aucOwnCode[static_cast<uint8_t>(iType)];
+    KEL_CHECK(iCode != INSTR_NOP);
+    KelSymbol* pTarget = nullptr;
+    if (iCode == INSTR_ASSIGN)
+    {
+        pTarget = pNode->GetNodeSymbol();
+        KEL_CHECK(pTarget);
+    }
+    EmitPlain(iLine, iCode, pTarget);
+}
+
+bool KelTreeTranslator::EmitShallow(const KelTreeNode* pNode)
+{
+    // The chain of one-child nodes down to the node over leaves, top first.
+    const KelTreeNode* apChain[g_ciLongestShallowChain];
+    int iChain = 0;
+    const KelTreeNode* pBottom = pNode;
+    while (!IsOverLeaves(pBottom))
+    {
+        if (iChain == g_ciLongestShallowChain || ShapeOf(pBottom) != KelShape::ONE_CHILD)
+            return false;
+        apChain[iChain++] = pBottom;
+        pBottom = pBottom->GetChild(0);
+        if (!pBottom)
+            return false;
+    }
+    // Every child's PUSH takes the line of the node over them, which stamps
+    // it; the first instruction ends up with the line of the chain's top.
+    const KelIntInstr* pBefore = m_pTail;
+    const int iBottomLine = pBottom->GetLineNumber();
+    for (int i = 0; i < pBottom->GetNumberOfChildren(); ++i)
+        EmitPush(iBottomLine, pBottom->GetChild(i));
+    EmitOwn(pBottom);
+    while (iChain > 0)
+        EmitOwn(apChain[--iChain]);
+    pBefore->GetNext()->SetOrigLineNumber(pNode->GetLineNumber());
+    return true;
 }
 
 void KelTreeTranslator::Descend(KelFrame& rFrame, const KelTreeNode* pChild)
@@ -60,18 +205,19 @@ void KelTreeTranslator::Descend(KelFrame& rFrame, const KelTreeNode* pChild)
     case NODE_FLOAT_CONSTANT:
         // A leaf is its PUSH alone: made at once, without a frame of its own
         // (the next step of rFrame follows as if the leaf had finished).
-        KEL_CHECK(pChild->GetNodeSymbol());
-        Emit(pChild->GetLineNumber(), INSTR_PUSH, pChild->GetNodeSymbol());
+        EmitPush(pChild->GetLineNumber(), pChild);
         return;
     default:
-        m_Stack.emplace_back(pChild); // may move the frames: rFrame is not used again
+        // Shallow trees, the commonest, are made at once too.
+        if (!EmitShallow(pChild))
+            m_Stack.emplace_back(pChild); // may move the frames: rFrame is not used again
         return;
     }
 }
 
 KelIntInstr* KelTreeTranslator::Stamp(const KelFrame& rFrame)
 {
-    KelIntInstr* pFirst = rFrame.m_pBeforeChild ? rFrame.m_pBeforeChild->GetNext() : m_pHead;
+    KelIntInstr* pFirst = rFrame.m_pBeforeChild->GetNext();
     pFirst->SetOrigLineNumber(rFrame.m_pNode->GetLineNumber());
     return pFirst;
 }
@@ -86,9 +232,19 @@ KelIntInstr* KelTreeTranslator::Translate(const KelTreeNode* pRoot, KelArena& Ar
     KEL_CHECK(pRoot);
     KEL_CHECK(m_Stack.empty() && m_Spine.empty() && "KelTreeTranslator::Translate is not re-entrant");
     m_pArena = &Arena;
-    m_pHead = nullptr;
-    m_pTail = rpTail;
+    // The list goes on behind rpTail, or behind the anchor when new: every
+    // instruction has one before it.
+    KelIntInstr* const pBefore = rpTail ? rpTail : &m_Anchor;
+    m_pTail = pBefore;
     m_uiMade = 0;
+    // The arena may have been reset since the last translation.
+    m_pFree = m_pFreeEnd = nullptr;
+    if (EmitShallow(pRoot))
+    {
+        CountMade();
+        rpTail = m_pTail;
+        return pBefore->GetNext();
+    }
     try
     {
         m_Stack.emplace_back(pRoot);
@@ -139,8 +295,9 @@ KelIntInstr* KelTreeTranslator::Translate(const KelTreeNode* pRoot, KelArena& Ar
         m_Spine.clear();
         throw;
     }
+    CountMade();
     rpTail = m_pTail;
-    return m_pHead;
+    return pBefore->GetNext();
 }
 
 // [0] [1], for every sequence node down the list's left spine: the list
@@ -187,7 +344,7 @@ void KelTreeTranslator::TranslateBinaryOperator(KelFrame& rFrame, int iStage)
     else
     {
         Stamp(rFrame);
-        Emit(pNode->GetLineNumber(), OperatorCode(pNode->GetNodeType()));
+        EmitOwn(pNode);
         Finish();
     }
 }
@@ -202,14 +359,7 @@ void KelTreeTranslator::TranslateOneChild(KelFrame& rFrame, int iStage)
         return;
     }
     Stamp(rFrame);
-    const int iLine = pNode->GetLineNumber();
-    switch (pNode->GetNodeType())
-    {
-    case NODE_EXPRESSION_STATEMENT: Emit(iLine, INSTR_DISCARD); break;
-    case NODE_PRINT: Emit(iLine, INSTR_PRINT); break;
-    case NODE_ASSIGN: Emit(iLine, INSTR_ASSIGN, pNode->GetNodeSymbol()); break;
-    default: Emit(iLine, OperatorCode(pNode->GetNodeType())); break;
-    }
+    EmitOwn(pNode);
     Finish();
 }
 
@@ -217,8 +367,7 @@ void KelTreeTranslator::TranslateOneChild(KelFrame& rFrame, int iStage)
 void KelTreeTranslator::TranslateLeaf(KelFrame& rFrame, int)
 {
     const KelTreeNode* pNode = rFrame.m_pNode;
-    KEL_CHECK(pNode->GetNodeSymbol());
-    Emit(pNode->GetLineNumber(), INSTR_PUSH, pNode->GetNodeSymbol());
+    EmitPush(pNode->GetLineNumber(), pNode);
     Finish();
 }
 
@@ -233,10 +382,7 @@ void KelTreeTranslator::TranslateCall(KelFrame& rFrame, int iStage)
         Descend(rFrame, pNode->GetChild(iStage));
         return;
     }
-    KelSymbol* pFunction = pNode->GetFunctionSymbol();
-    KEL_CHECK(pFunction && pFunction->GetFunctionInfo());
-    Emit(pNode->GetLineNumber(), INSTR_PUSH, pFunction);
-    Emit(pNode->GetLineNumber(), INSTR_CALL);
+    EmitOwn(pNode);
     Finish();
 }
 
@@ -317,6 +463,6 @@ void KelTreeTranslator::TranslateWhile(KelFrame& rFrame, int iStage)
 // One NOP.
 void KelTreeTranslator::TranslateOther(KelFrame& rFrame, int)
 {
-    Emit(rFrame.m_pNode->GetLineNumber(), INSTR_NOP);
+    EmitPlain(rFrame.m_pNode->GetLineNumber(), INSTR_NOP, nullptr);
     Finish();
 }

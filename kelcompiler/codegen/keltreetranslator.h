@@ -1,11 +1,13 @@
 #ifndef KELTREETRANSLATOR_H
 #define KELTREETRANSLATOR_H
 
+#include "kelintinstr.h"
+
 #include <cstddef>
 #include <vector>
 
 class KelArena;
-class KelIntInstr;
+class KelSymbol;
 class KelTreeNode;
 
 // Translates syntax trees into intermediate instructions, one step of one
@@ -37,16 +39,18 @@ public:
 
 private:
     // One node on the walk's stack. m_iStage counts the steps of the node's
-    // translation already taken.
+    // translation already taken. Only the node and the stage are set when
+    // the frame is pushed: each of the others is set by the step that first
+    // needs it.
     struct KelFrame
     {
         explicit KelFrame(const KelTreeNode* pNode) : m_pNode(pNode) {}
 
         const KelTreeNode* m_pNode;
         int m_iStage = 0;
-        KelIntInstr* m_pBeforeChild = nullptr; // last instruction before the child being translated
-        KelIntInstr* m_pSaved[2] = {};         // jumps waiting for their targets
-        size_t m_uiSpineBegin = 0;             // a statement list's sequence nodes in m_Spine
+        KelIntInstr* m_pBeforeChild; // last instruction before the child being translated
+        KelIntInstr* m_pSaved[2];    // jumps waiting for their targets
+        size_t m_uiSpineBegin;       // a statement list's sequence nodes in m_Spine
     };
 
     // The steps by node kind. Each takes the node's frame and the number of
@@ -70,6 +74,23 @@ private:
     // Appends a new instruction of line iLine to the list.
     template <class... Args>
     inline KelIntInstr* Emit(int iLine, Args... Arguments);
+    // The same for an instruction without an operand (null) or with a
+    // symbol, whose code needs no check.
+    inline KelIntInstr* EmitPlain(int iLine, int iOpcode, KelSymbol* pOperandSymbol);
+    inline void EmitPush(int iLine, const KelTreeNode* pLeaf);
+    // Room for one more instruction. The arena is asked for a block of them
+    // at a time.
+    inline void* NextRecord();
+    void TakeBlock();
+    // Sets m_uiMade once the translation is over.
+    inline void CountMade();
+    // The instructions an operator, a one-child node or a call makes after
+    // its children.
+    inline void EmitOwn(const KelTreeNode* pNode);
+    // Makes the code of a shallow tree at once, without a frame: a node
+    // whose children are all leaves, under a short chain of one-child nodes.
+    // False, with nothing made, for any other tree.
+    inline bool EmitShallow(const KelTreeNode* pNode);
     // Starts translating pChild; the node resumes at its next step.
     inline void Descend(KelFrame& rFrame, const KelTreeNode* pChild);
     // The first instruction of the child just translated, stamped with the
@@ -86,9 +107,15 @@ private:
 
     // The list being made.
     KelArena* m_pArena = nullptr;
-    KelIntInstr* m_pHead = nullptr; // the first instruction of this translation
+    // What a new list hangs from, so that every instruction made has one
+    // before it.
+    KelIntInstr m_Anchor{INSTR_NOP};
     KelIntInstr* m_pTail = nullptr;
-    size_t m_uiMade = 0;
+    // The rest of the block the next instructions are made in.
+    static constexpr size_t m_ciBlockRecords = 16;
+    std::byte* m_pFree = nullptr;
+    std::byte* m_pFreeEnd = nullptr;
+    size_t m_uiMade = 0; // while translating: the records taken
 };
 
 #endif
