@@ -77,13 +77,16 @@ bool KelProgram::SaveFixupable(FILE* pFile, int32_t iNumberOfFunctions) const
     const uint64_t uiAtomTableOffset = m_ciHeaderSize + static_cast<uint64_t>(m_iCodeSegmentSize);
     const uint64_t uiExtraDataOffset =
         uiAtomTableOffset + static_cast<uint64_t>(iTableSize) * KelVMAtom::m_ciStoredSize;
+    const KelVMAtom* const pFirst = m_DataTable.m_pData.get() + iNumberOfFunctions;
+    const KelVMAtom* const pEnd = m_DataTable.m_pData.get() + m_DataTable.m_iDataSize;
 
     // The offsets are 4-byte fields and a loader reports the size as int32:
     // an image of 2 GiB or more cannot be written.
     uint64_t uiTotalSize = uiExtraDataOffset;
-    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize && uiTotalSize <= s_uiMaxImageSize; ++i)
+    for (const KelVMAtom* pAtom = pFirst; pAtom != pEnd && uiTotalSize <= s_uiMaxImageSize; ++pAtom)
     {
-        uiTotalSize += m_DataTable.GetAtomAt(i)->GetFixupableExtraDataSize();
+        if (KelVMAtom::IsPointerType(pAtom->m_Type))
+            uiTotalSize += pAtom->GetFixupableExtraDataSize();
     }
     if (uiTotalSize > s_uiMaxImageSize)
     {
@@ -105,24 +108,25 @@ bool KelProgram::SaveFixupable(FILE* pFile, int32_t iNumberOfFunctions) const
         std::fwrite(m_pCodeSegment.get(), 1, static_cast<size_t>(m_iCodeSegmentSize), pFile);
     }
 
-    std::vector<uint8_t> Atoms(static_cast<size_t>(uiTotalSize - uiAtomTableOffset));
-    uint8_t* pucEntry = Atoms.data();
-    uint32_t uiRunningOffsetToExtraData = static_cast<uint32_t>(uiExtraDataOffset);
-    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize; ++i, pucEntry += KelVMAtom::m_ciStoredSize)
+    // One pass writes both the atom table and the extra data: every byte of
+    // the block is written once, so it need not be zeroed first.
+    const size_t uiAtomsSize = static_cast<size_t>(uiTotalSize - uiAtomTableOffset);
+    if (uiAtomsSize == 0)
     {
-        uiRunningOffsetToExtraData = m_DataTable.GetAtomAt(i)->StoreFixupableEntry(pucEntry, uiRunningOffsetToExtraData);
+        return true;
     }
-    KEL_CHECK(uiRunningOffsetToExtraData == uiTotalSize);
-    uint8_t* pucData = pucEntry;
-    for (int32_t i = iNumberOfFunctions; i < m_DataTable.m_iDataSize; ++i)
+    const std::unique_ptr<uint8_t[]> pAtoms = std::make_unique_for_overwrite<uint8_t[]>(uiAtomsSize);
+    uint8_t* pucEntry = pAtoms.get();
+    uint8_t* const pucDataStart = pAtoms.get() + (uiExtraDataOffset - uiAtomTableOffset);
+    uint8_t* pucData = pucDataStart;
+    for (const KelVMAtom* pAtom = pFirst; pAtom != pEnd; ++pAtom, pucEntry += KelVMAtom::m_ciStoredSize)
     {
-        pucData = m_DataTable.GetAtomAt(i)->StoreFixupableExtraData(pucData);
+        // Below 2 GiB, as checked above: the offset fits its 4 bytes.
+        const uint64_t uiDataOffset = uiExtraDataOffset + static_cast<uint64_t>(pucData - pucDataStart);
+        pucData = pAtom->StoreFixupable(pucEntry, pucData, static_cast<uint32_t>(uiDataOffset));
     }
-    KEL_CHECK(pucData == Atoms.data() + Atoms.size());
-    if (!Atoms.empty())
-    {
-        std::fwrite(Atoms.data(), 1, Atoms.size(), pFile);
-    }
+    KEL_CHECK(pucEntry == pucDataStart && pucData == pAtoms.get() + uiAtomsSize);
+    std::fwrite(pAtoms.get(), 1, uiAtomsSize, pFile);
     return true;
 }
 

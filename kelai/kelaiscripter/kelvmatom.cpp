@@ -12,20 +12,16 @@
 #include <memory>
 #include <vector>
 
-KelVMAtom::KelVMAtom() : m_Type(ATOM_TYPE_NONE)
-{
-    ZeroData();
-}
-
 KelVMAtom::~KelVMAtom()
 {
     Clear();
 }
 
-KelVMAtom::KelVMAtom(KelVMAtom&& Other) noexcept : m_Type(Other.m_Type)
+KelVMAtom::KelVMAtom(KelVMAtom&& Other) noexcept : m_Type(Other.m_Type), m_bBorrowedText(Other.m_bBorrowedText)
 {
     std::memcpy(&m_Data, &Other.m_Data, sizeof(m_Data));
     Other.m_Type = ATOM_TYPE_NONE;
+    Other.m_bBorrowedText = false;
     Other.ZeroData();
 }
 
@@ -35,22 +31,13 @@ KelVMAtom& KelVMAtom::operator=(KelVMAtom&& Other) noexcept
     {
         Clear();
         m_Type = Other.m_Type;
+        m_bBorrowedText = Other.m_bBorrowedText;
         std::memcpy(&m_Data, &Other.m_Data, sizeof(m_Data));
         Other.m_Type = ATOM_TYPE_NONE;
+        Other.m_bBorrowedText = false;
         Other.ZeroData();
     }
     return *this;
-}
-
-bool KelVMAtom::IsPointerType(uint8_t ucType)
-{
-    return ucType == ATOM_TYPE_STRING || ucType == ATOM_TYPE_CHARACTER || ucType == ATOM_TYPE_POINT ||
-           ucType == ATOM_TYPE_QUATERNION;
-}
-
-void KelVMAtom::ZeroData()
-{
-    std::memset(&m_Data, 0, sizeof(m_Data));
 }
 
 void KelVMAtom::Clear()
@@ -58,7 +45,8 @@ void KelVMAtom::Clear()
     switch (m_Type)
     {
     case ATOM_TYPE_STRING:
-        delete[] m_Data.ATOM_STRING;
+        if (!m_bBorrowedText)
+            delete[] m_Data.ATOM_STRING;
         break;
     case ATOM_TYPE_CHARACTER:
         delete m_Data.ATOM_CHARACTER;
@@ -73,39 +61,8 @@ void KelVMAtom::Clear()
         break;
     }
     m_Type = ATOM_TYPE_NONE;
+    m_bBorrowedText = false;
     ZeroData();
-}
-
-void KelVMAtom::SetRawBits(uint8_t ucType, uint32_t uiBits)
-{
-    Clear();
-    m_Type = ucType;
-    m_Data.ATOM_RAW = uiBits;
-}
-
-void KelVMAtom::SetInt(int32_t iValue)
-{
-    SetRawBits(ATOM_TYPE_INT, static_cast<uint32_t>(iValue));
-}
-
-void KelVMAtom::SetFloatBits(uint32_t uiBits)
-{
-    SetRawBits(ATOM_TYPE_FLOAT, uiBits);
-}
-
-void KelVMAtom::SetFunction(int32_t iIdentifier)
-{
-    SetRawBits(ATOM_TYPE_FUNCTION, static_cast<uint32_t>(iIdentifier));
-}
-
-void KelVMAtom::SetWaypoint()
-{
-    SetRawBits(ATOM_TYPE_WAYPOINT, 0);
-}
-
-void KelVMAtom::SetObject()
-{
-    SetRawBits(ATOM_TYPE_OBJECT, 0);
 }
 
 void KelVMAtom::SetString(const char* pText)
@@ -144,13 +101,6 @@ void KelVMAtom::SetQuaternion()
     Clear();
     m_Type = ATOM_TYPE_QUATERNION;
     m_Data.ATOM_QUATERNION = pBlock.release();
-}
-
-uint32_t KelVMAtom::GetRawBits() const
-{
-    uint32_t uiBits;
-    std::memcpy(&uiBits, &m_Data, sizeof(uiBits));
-    return uiBits;
 }
 
 uint64_t KelVMAtom::GetFixupableExtraDataSize() const

@@ -1,12 +1,15 @@
 #ifndef KELVMATOM_H
 #define KELVMATOM_H
 
+#include "kelbyteorder.h"
+#include "kelcheck.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 struct KelImageFault;
-#include <cstdio>
-
 class KelCharacterRecord;
 class KelStream;
 
@@ -27,9 +30,11 @@ enum KelAtomType : uint8_t
 
 // One value of a program's data table: a type byte and 4 bytes of value, or,
 // for the pointer types (string, character, point, quaternion), a pointer to
-// a block the atom owns. Stored atoms are always 5 bytes (type, then the
-// value or a file offset); in memory the pointer is a real address, so the
-// in-memory atom may be wider.
+// a block the atom owns. A string atom may instead refer to a text that its
+// data table keeps for it (SetBorrowedString), so that the texts of a whole
+// table are one block rather than one allocation each. Stored atoms are
+// always 5 bytes (type, then the value or a file offset); in memory the
+// pointer is a real address, so the in-memory atom may be wider.
 class KelVMAtom
 {
 public:
@@ -37,31 +42,54 @@ public:
     static constexpr uint32_t m_ciPointBlockSize = 12;
     static constexpr uint32_t m_ciQuaternionBlockSize = 16;
 
-    KelVMAtom();
+    // Inline, as are the setters of plain values: a data table makes and
+    // sets thousands of atoms in a row.
+    KelVMAtom() : m_Type(ATOM_TYPE_NONE), m_bBorrowedText(false) { ZeroData(); }
     ~KelVMAtom();
     KelVMAtom(const KelVMAtom&) = delete;
     KelVMAtom& operator=(const KelVMAtom&) = delete;
     KelVMAtom(KelVMAtom&& Other) noexcept;
     KelVMAtom& operator=(KelVMAtom&& Other) noexcept;
 
-    static bool IsPointerType(uint8_t ucType);
+    static bool IsPointerType(uint8_t ucType)
+    {
+        return ucType == ATOM_TYPE_STRING || ucType == ATOM_TYPE_CHARACTER || ucType == ATOM_TYPE_POINT ||
+               ucType == ATOM_TYPE_QUATERNION;
+    }
 
     // Frees an owned block and returns to ATOM_TYPE_NONE with m_Data zero.
     void Clear();
 
     // Each setter frees what the atom owned before and sets m_Type.
-    void SetInt(int32_t iValue);
-    void SetFloatBits(uint32_t uiBits);
+    void SetInt(int32_t iValue) { SetRawBits(ATOM_TYPE_INT, static_cast<uint32_t>(iValue)); }
+    void SetFloatBits(uint32_t uiBits) { SetRawBits(ATOM_TYPE_FLOAT, uiBits); }
     void SetString(const char* pText); // own copy; null stays null
-    void SetFunction(int32_t iIdentifier);
+    // Refers to pText (not null) without owning it: whoever holds the text
+    // keeps it, unchanged, for as long as this atom or an atom it is moved
+    // into refers to it (KelVMDataTable keeps the texts of its atoms).
+    void SetBorrowedString(char* pText)
+    {
+        KEL_CHECK(pText);
+        if (IsPointerType(m_Type))
+            Clear();
+        m_Type = ATOM_TYPE_STRING;
+        m_bBorrowedText = true;
+        m_Data.ATOM_STRING = pText;
+    }
+    void SetFunction(int32_t iIdentifier) { SetRawBits(ATOM_TYPE_FUNCTION, static_cast<uint32_t>(iIdentifier)); }
     void SetCharacter();  // a new unset character record
     void SetPoint();      // a new block of 12 zero bytes
     void SetQuaternion(); // a new block of 16 zero bytes
-    void SetWaypoint();   // value 0
-    void SetObject();     // value 0
+    void SetWaypoint() { SetRawBits(ATOM_TYPE_WAYPOINT, 0); } // value 0
+    void SetObject() { SetRawBits(ATOM_TYPE_OBJECT, 0); }     // value 0
 
     // The 4 stored value bytes of a plain atom, as an unsigned number.
-    uint32_t GetRawBits() const;
+    uint32_t GetRawBits() const
+    {
+        uint32_t uiBits;
+        std::memcpy(&uiBits, &m_Data, sizeof(uiBits));
+        return uiBits;
+    }
 
     // Bytes of extra data this atom adds to an image file: the text with its
     // zero (one zero byte for a null text), 24, 12 or 16; 0 for plain atoms.
@@ -78,6 +106,22 @@ public:
     // pucData, GetFixupableExtraDataSize() bytes (returns the end).
     uint32_t StoreFixupableEntry(uint8_t* pucEntry, uint32_t uiDataOffset) const;
     uint8_t* StoreFixupableExtraData(uint8_t* pucData) const;
+    // Both at once, for an image built in one pass: the 5 bytes at pucEntry,
+    // with uiDataOffset the offset the extra data has in the image, and the
+    // extra data at pucData; returns the end of the extra data. Inline: an
+    // image stores thousands of atoms one after the other.
+    uint8_t* StoreFixupable(uint8_t* pucEntry, uint8_t* pucData, uint32_t uiDataOffset) const
+    {
+        pucEntry[0] = static_cast<uint8_t>(m_Type);
+        if (IsPointerType(m_Type))
+        {
+            KelByteOrder::StoreUInt32(pucEntry + 1, uiDataOffset);
+            return StoreFixupableExtraData(pucData);
+        }
+        // An object atom's value means nothing outside the running game.
+        KelByteOrder::StoreUInt32(pucEntry + 1, m_Type == ATOM_TYPE_OBJECT ? 0 : GetRawBits());
+        return pucData;
+    }
 
     // Streamed form (the form Load reads): the type byte, then a 4-byte
     // length and the text with its zero for a string, the 24-byte record for
@@ -102,6 +146,10 @@ public:
                        KelImageFault* pFault = nullptr);
 
     uint8_t m_Type;
+    // m_Data.ATOM_STRING points at a text the atom does not own and never
+    // frees (SetBorrowedString); false for every other atom. It sits in the
+    // padding before m_Data, so an atom is no wider for it.
+    bool m_bBorrowedText;
     union
     {
         int32_t ATOM_INT;
@@ -115,8 +163,17 @@ public:
     } m_Data;
 
 private:
-    void SetRawBits(uint8_t ucType, uint32_t uiBits);
-    void ZeroData();
+    void SetRawBits(uint8_t ucType, uint32_t uiBits)
+    {
+        // Only the pointer types have anything to free.
+        if (IsPointerType(m_Type))
+            Clear();
+        m_Type = ucType;
+        m_bBorrowedText = false;
+        ZeroData();
+        m_Data.ATOM_RAW = uiBits;
+    }
+    void ZeroData() { std::memset(&m_Data, 0, sizeof(m_Data)); }
 };
 
 #endif

@@ -13,12 +13,23 @@ KelVMDataTable g_FunctionAtomTable;
 
 void KelVMDataTable::Create(int32_t iSize)
 {
+    Create(iSize, 0);
+}
+
+void KelVMDataTable::Create(int32_t iSize, size_t uiTextSize)
+{
     KEL_CHECK(iSize >= 0);
     m_pData.reset();
+    m_pTexts.reset();
     m_iDataSize = 0;
     if (iSize > 0)
     {
         m_pData = std::make_unique<KelVMAtom[]>(static_cast<size_t>(iSize));
+    }
+    if (uiTextSize > 0)
+    {
+        // Every byte is written by whoever fills the table.
+        m_pTexts = std::make_unique_for_overwrite<char[]>(uiTextSize);
     }
     m_iDataSize = iSize;
 }
@@ -97,6 +108,7 @@ bool KelVMDataTable::Load(int32_t iVersion, KelStream& Stream)
         }
     }
     m_pData = std::move(pData);
+    m_pTexts.reset();
     m_iDataSize = iDataSize;
     m_iNumberOfFunctions = aiCounts[1];
     return true;
@@ -141,6 +153,7 @@ bool KelVMDataTable::LoadFixupable(const uint8_t* pImage, size_t uiImageSize, si
     }
 
     m_pData = std::move(pData);
+    m_pTexts.reset();
     m_iDataSize = iDataSize;
     m_iNumberOfFunctions = iNumberOfFunctions;
     *puiCoveredSize = uiTableSize + (uiDataOffset - uiExtraDataStart);

@@ -25,6 +25,13 @@ public:
     // Replaces the atom array by iSize constructed atoms (none for 0);
     // m_iNumberOfFunctions is left as it is.
     void Create(int32_t iSize);
+    // The same, and a block of uiTextSize bytes (none for 0) that the table
+    // keeps with these atoms, for texts that its string atoms borrow
+    // (KelVMAtom::SetBorrowedString): the texts of a whole table in one
+    // allocation. The block goes when the atoms are replaced.
+    void Create(int32_t iSize, size_t uiTextSize);
+    // The block of the last Create (null when it had no bytes).
+    char* GetTextBlock() { return m_pTexts.get(); }
 
     // Atom i of the own array; i must be a valid index.
     KelVMAtom* GetAtomAt(int32_t i);
@@ -54,6 +61,9 @@ public:
     int32_t m_iDataSize = 0;
     int32_t m_iNumberOfFunctions = 0;
     std::unique_ptr<KelVMAtom[]> m_pData;
+    // The texts that atoms of m_pData borrow. The atoms never read them while
+    // they are destroyed, so the order in which the two go does not matter.
+    std::unique_ptr<char[]> m_pTexts;
 };
 
 // The built-in function atoms that every program addresses below its

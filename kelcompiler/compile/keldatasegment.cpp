@@ -4,21 +4,52 @@
 #include "kelprogram.h"
 #include "kelsymboltable.h"
 
+#include <cstring>
+
+namespace
+{
+bool IsStringSymbol(int iType)
+{
+    return iType == SYMBOL_STRING_VARIABLE || iType == SYMBOL_STRING_CONSTANT;
+}
+}
+
 void MakeDataSegment(KelProgram& Program)
 {
-    KelVMDataTable& DataTable = Program.m_DataTable;
-    DataTable.Create(g_SymbolTable.GetCount());
-
-    int i = 0;
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext(), ++i)
+    // The texts of all string atoms go into one block of the data table,
+    // sized by a first look at the symbols: one allocation for a script's
+    // thousands of literals instead of one each.
+    size_t uiTextSize = 0;
+    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
     {
-        KelVMAtom* pAtom = DataTable.GetAtomAt(i);
+        if (IsStringSymbol(pSymbol->GetType()) && pSymbol->GetText())
+            uiTextSize += std::strlen(pSymbol->GetText()) + 1;
+    }
+
+    KelVMDataTable& DataTable = Program.m_DataTable;
+    const int iCount = g_SymbolTable.GetCount();
+    DataTable.Create(iCount, uiTextSize);
+    char* pText = DataTable.GetTextBlock();
+
+    KelVMAtom* pAtom = DataTable.m_pData.get();
+    KelVMAtom* const pEnd = pAtom + iCount;
+    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext(), ++pAtom)
+    {
+        KEL_CHECK(pAtom != pEnd && "one atom per symbol");
         switch (pSymbol->GetType())
         {
         case SYMBOL_STRING_VARIABLE:
         case SYMBOL_STRING_CONSTANT:
             KEL_CHECK(!pAtom->m_Data.ATOM_STRING && "MakeDataSegment");
-            pAtom->SetString(pSymbol->GetText());
+            if (pSymbol->GetText())
+            {
+                const size_t uiSize = std::strlen(pSymbol->GetText()) + 1;
+                std::memcpy(pText, pSymbol->GetText(), uiSize);
+                pAtom->SetBorrowedString(pText);
+                pText += uiSize;
+            }
+            else
+                pAtom->SetString(nullptr);
             break;
         case SYMBOL_FUNCTION:
             KEL_CHECK(!pAtom->m_Data.ATOM_FUNCTION && "MakeDataSegment");
@@ -51,4 +82,6 @@ void MakeDataSegment(KelProgram& Program)
             break;
         }
     }
+    KEL_CHECK(pAtom == pEnd && "one atom per symbol");
+    KEL_CHECK(pText == DataTable.GetTextBlock() + uiTextSize);
 }

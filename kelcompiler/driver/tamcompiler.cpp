@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace
@@ -35,25 +37,33 @@ FILE* OpenSource(const char* pFilename)
     return std::fopen(pFilename, "rb");
 }
 
-// Reads straight into the string, at the size the file has when it is
-// opened (a hint: a file that changes meanwhile is read to its end all the
-// same), so that a long script is neither copied nor moved while it grows.
-bool ReadWholeFile(const char* pFilename, FILE* pFile, std::string& rsContents)
+// Reads straight into one block, at the size the file has when it is opened
+// (a hint: a file that changes meanwhile is read to its end all the same),
+// so that a long script is neither copied nor moved while it grows. The
+// block is not zeroed first: the read fills it. A NUL follows the
+// ruiLength bytes, so that the scanner can read them where they are.
+bool ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<char[]>& rpBytes, size_t& ruiLength)
 {
     std::error_code Error;
     const uintmax_t uiSize = std::filesystem::file_size(pFilename, Error);
+    size_t uiCapacity = !Error && uiSize < SIZE_MAX / 2 ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
+    std::unique_ptr<char[]> pBytes = std::make_unique_for_overwrite<char[]>(uiCapacity + 1); // and the NUL
     size_t uiLength = 0;
-    size_t uiWanted = !Error && uiSize < SIZE_MAX / 2 ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
     for (;;)
     {
-        rsContents.resize(uiLength + uiWanted);
-        const size_t uiRead = std::fread(rsContents.data() + uiLength, 1, uiWanted, pFile);
+        const size_t uiWanted = uiCapacity - uiLength;
+        const size_t uiRead = std::fread(pBytes.get() + uiLength, 1, uiWanted, pFile);
         uiLength += uiRead;
         if (uiRead < uiWanted)
             break;
-        uiWanted = std::max<size_t>(uiLength, 64 * 1024);
+        uiCapacity = uiLength + std::max<size_t>(uiLength, 64 * 1024);
+        std::unique_ptr<char[]> pLarger = std::make_unique_for_overwrite<char[]>(uiCapacity + 1);
+        std::memcpy(pLarger.get(), pBytes.get(), uiLength);
+        pBytes = std::move(pLarger);
     }
-    rsContents.resize(uiLength);
+    pBytes[uiLength] = '\0';
+    rpBytes = std::move(pBytes);
+    ruiLength = uiLength;
     return !std::ferror(pFile);
 }
 }
@@ -82,7 +92,8 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
         Creator.WriteOutManual(Outputs);
     }
 
-    std::string sSource;
+    std::unique_ptr<char[]> pSourceBytes;
+    size_t uiSourceLength = 0;
     FILE* pSource = OpenSource(pFilename);
     if (!pSource)
     {
@@ -90,7 +101,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
         PrintText("\nTamCompiler::Compile : file could not be opened\n");
         return nullptr;
     }
-    const bool bRead = ReadWholeFile(pFilename, pSource, sSource);
+    const bool bRead = ReadWholeFile(pFilename, pSource, pSourceBytes, uiSourceLength);
     std::fclose(pSource);
     if (!bRead)
     {
@@ -101,7 +112,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 
     KelCompileInput Input;
     Input.m_sSourceName = pFilename;
-    Input.m_Source = sSource;
+    Input.m_Source = std::string_view(pSourceBytes.get(), uiSourceLength);
     Input.m_bSourceEndsWithNul = true;
     KelCompileOutput Output = KelScriptCompiler::Compile(Input);
     for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)

@@ -72,15 +72,33 @@ std::vector<uint8_t> ExpectCharactersOnly()
     return B.m_Bytes;
 }
 
-// One function atom, then one atom of every type; no code.
-void BuildEveryType(KelProgram& Program)
+// Sets a string atom either to its own copy of pText or to a copy that the
+// table keeps at *ppBlock (advanced past it), as the compiler makes them.
+void SetText(KelVMAtom& Atom, const char* pText, char** ppBlock)
+{
+    if (!ppBlock)
+    {
+        Atom.SetString(pText);
+        return;
+    }
+    const size_t uiSize = std::strlen(pText) + 1;
+    std::memcpy(*ppBlock, pText, uiSize);
+    Atom.SetBorrowedString(*ppBlock);
+    *ppBlock += uiSize;
+}
+
+// One function atom, then one atom of every type; no code. The texts are
+// the atoms' own or, with bBorrowedTexts, kept by the table in one block.
+void BuildEveryType(KelProgram& Program, bool bBorrowedTexts)
 {
     Program.SetName("all.txt");
     KelVMDataTable& Table = Program.m_DataTable;
-    Table.Create(14);
+    Table.Create(14, bBorrowedTexts ? sizeof("abc") + sizeof("") : 0);
+    char* pBlock = Table.GetTextBlock();
+    char** ppBlock = bBorrowedTexts ? &pBlock : nullptr;
     Table.GetAtomAt(0)->SetFunction(7);
     SetBob(*Table.GetAtomAt(1));
-    Table.GetAtomAt(2)->SetString("abc");
+    SetText(*Table.GetAtomAt(2), "abc", ppBlock);
     Table.GetAtomAt(3)->SetPoint();
     FillBytes(Table.GetAtomAt(3)->m_Data.ATOM_POINT, 12, 0x40);
     Table.GetAtomAt(4)->SetString(nullptr);
@@ -94,7 +112,7 @@ void BuildEveryType(KelProgram& Program)
     // Atom 11 stays ATOM_TYPE_NONE.
     Table.GetAtomAt(12)->m_Type = 4; // the unnamed plain type
     Table.GetAtomAt(12)->m_Data.ATOM_RAW = 0x11223344;
-    Table.GetAtomAt(13)->SetString("");
+    SetText(*Table.GetAtomAt(13), "", ppBlock);
 }
 
 // L = 0, N = 14, n = 1: T = 13 atoms at 276, extra data at 276 + 65 = 341.
@@ -142,7 +160,9 @@ std::vector<ImageCase> ImageCases()
 {
     return {
         {"CharactersOnly", BuildCharactersOnly, 3, ExpectCharactersOnly()},
-        {"EveryType", BuildEveryType, 1, ExpectEveryType()},
+        {"EveryType", [](KelProgram& Program) { BuildEveryType(Program, false); }, 1, ExpectEveryType()},
+        // Where a text lies makes no difference to the image.
+        {"EveryTypeBorrowedTexts", [](KelProgram& Program) { BuildEveryType(Program, true); }, 1, ExpectEveryType()},
         {"Empty", [](KelProgram&) {}, 0, ExpectEmpty()},
     };
 }
@@ -402,7 +422,7 @@ TEST(KelProgramImage, StoresLongNamesAsTheirLast254Characters)
 TEST(KelProgramImage, RefusesMalformedImages)
 {
     KelProgram Source;
-    BuildEveryType(Source);
+    BuildEveryType(Source, false);
     const std::vector<uint8_t> Good = SaveImage(Source, 1);
     ASSERT_EQ(399u, Good.size());
 

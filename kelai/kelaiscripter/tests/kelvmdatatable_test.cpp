@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -86,4 +88,41 @@ TEST_F(KelVMDataTableLookup, CreateReplacesTheAtomsAndKeepsTheFunctionCount)
     EXPECT_EQ(0, m_Table.m_iDataSize);
     EXPECT_EQ(nullptr, m_Table.m_pData);
     EXPECT_EQ(-1, ValueAt(4));
+}
+
+// Atoms that borrow their texts from the table's block never free them: not
+// when they are set to something else, not when they are moved, not when the
+// table replaces them (the sanitizers see any free of the block's middle, a
+// double free or a leak).
+TEST(KelVMDataTableTexts, BorrowedTextsStayWithTheTable)
+{
+    KelVMDataTable Table;
+    Table.Create(3, 6);
+    char* pBlock = Table.GetTextBlock();
+    ASSERT_NE(nullptr, pBlock);
+    std::memcpy(pBlock, "hi\0yo", 6);
+    Table.GetAtomAt(0)->SetBorrowedString(pBlock);
+    Table.GetAtomAt(1)->SetBorrowedString(pBlock + 3);
+    Table.GetAtomAt(2)->SetBorrowedString(pBlock + 5);
+
+    Table.GetAtomAt(0)->SetInt(5);
+    EXPECT_EQ(5, Table.GetAtomAt(0)->m_Data.ATOM_INT);
+    EXPECT_FALSE(Table.GetAtomAt(0)->m_bBorrowedText);
+    {
+        KelVMAtom Moved(std::move(*Table.GetAtomAt(1)));
+        EXPECT_EQ(ATOM_TYPE_STRING, Moved.m_Type);
+        EXPECT_EQ(pBlock + 3, Moved.m_Data.ATOM_STRING);
+        EXPECT_EQ(ATOM_TYPE_NONE, Table.GetAtomAt(1)->m_Type);
+        EXPECT_FALSE(Table.GetAtomAt(1)->m_bBorrowedText);
+        *Table.GetAtomAt(1) = std::move(Moved);
+    }
+    EXPECT_STREQ("yo", Table.GetAtomAt(1)->m_Data.ATOM_STRING);
+    // An own text replaces a borrowed one and is freed with the atom.
+    Table.GetAtomAt(2)->SetString("own");
+    EXPECT_FALSE(Table.GetAtomAt(2)->m_bBorrowedText);
+    EXPECT_STREQ("own", Table.GetAtomAt(2)->m_Data.ATOM_STRING);
+
+    Table.Create(1);
+    EXPECT_EQ(nullptr, Table.GetTextBlock());
+    EXPECT_EQ(ATOM_TYPE_NONE, Table.GetAtomAt(0)->m_Type);
 }
