@@ -18,7 +18,7 @@ void* KelArena::AllocateInNewChunk(size_t uiSize, size_t uiAlignment)
         m_uiNextChunkSize *= 2;
     // A fresh chunk is aligned for any object.
     m_pNext = m_Chunks.back().get() + uiSize;
-    m_uiLeft = uiChunkSize - uiSize;
+    m_pEnd = m_Chunks.back().get() + uiChunkSize;
     return m_Chunks.back().get();
 }
 
@@ -29,6 +29,6 @@ void KelArena::ResetChunks()
     if (m_Chunks.size() > 1)
         m_Chunks.erase(m_Chunks.begin() + 1, m_Chunks.end());
     m_pNext = m_Chunks.empty() ? nullptr : m_Chunks.front().get();
-    m_uiLeft = m_Chunks.empty() ? 0 : m_uiFirstChunkSize;
+    m_pEnd = m_Chunks.empty() ? nullptr : m_pNext + m_uiFirstChunkSize;
     m_uiNextChunkSize = m_Chunks.empty() ? m_ciFirstChunkSize : m_ciFirstChunkSize * 2;
 }

@@ -23,13 +23,13 @@ public:
 
     void* Allocate(size_t uiSize, size_t uiAlignment)
     {
-        // The common case, inline: room left in the current chunk.
+        // The common case, inline: room left in the current chunk. Before
+        // the first chunk both ends are null: there is no room.
         const size_t uiPadding = (0 - reinterpret_cast<uintptr_t>(m_pNext)) & (uiAlignment - 1);
-        if (m_pNext && uiPadding + uiSize <= m_uiLeft)
+        if (uiPadding + uiSize <= static_cast<size_t>(m_pEnd - m_pNext))
         {
             std::byte* pResult = m_pNext + uiPadding;
             m_pNext = pResult + uiSize;
-            m_uiLeft -= uiPadding + uiSize;
             return pResult;
         }
         return AllocateInNewChunk(uiSize, uiAlignment);
@@ -60,7 +60,7 @@ public:
         if (m_Chunks.size() == 1)
         {
             m_pNext = m_Chunks.front().get();
-            m_uiLeft = m_uiFirstChunkSize;
+            m_pEnd = m_pNext + m_uiFirstChunkSize;
             m_uiNextChunkSize = m_ciFirstChunkSize * 2;
             return;
         }
@@ -75,8 +75,9 @@ private:
     static constexpr size_t m_ciLargestChunkSize = 4 * 1024 * 1024;
 
     std::vector<std::unique_ptr<std::byte[]>> m_Chunks;
+    // The free part of the current chunk.
     std::byte* m_pNext = nullptr;
-    size_t m_uiLeft = 0;
+    std::byte* m_pEnd = nullptr;
     size_t m_uiNextChunkSize = m_ciFirstChunkSize;
     size_t m_uiFirstChunkSize = 0;
 };

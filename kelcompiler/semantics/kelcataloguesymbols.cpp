@@ -37,12 +37,13 @@ constexpr bool HasInlineSignatures()
 static_assert(HasInlineSignatures());
 }
 
-// The signatures and the symbols, linked in table order and numbered by
-// their places, and the name index over them. Never destroyed: it owns
+// The signatures, the symbols' details and the symbols, linked in table
+// order and numbered by their places, and the name index over them. Never destroyed: it owns
 // nothing.
 struct KelCatalogueSymbols::KelData
 {
     KelFunctionInfo m_aSignatures[g_ciFunctions];
+    KelSymbolDetails m_aDetails[g_ciSymbols];
     KelSymbol m_aSymbols[g_ciSymbols];
     KelNameIndex::KelSlot m_aIndex[g_ciIndexSize] = {};
 
@@ -50,7 +51,8 @@ struct KelCatalogueSymbols::KelData
     constexpr explicit KelData(std::index_sequence<I...>) : m_aSignatures{KelFunctionInfo(RowAt(I))...}
     {
         for (size_t i = 0; i < g_ciSymbols; ++i)
-            m_aSymbols[i].MakeCatalogueEntry(NameAt(i), i < g_ciFunctions ? SYMBOL_FUNCTION : SYMBOL_CHARACTER,
+            m_aSymbols[i].MakeCatalogueEntry(&m_aDetails[i], NameAt(i),
+                                             i < g_ciFunctions ? SYMBOL_FUNCTION : SYMBOL_CHARACTER,
                                              i < g_ciFunctions ? &m_aSignatures[i] : nullptr,
                                              i + 1 < g_ciSymbols ? &m_aSymbols[i + 1] : nullptr, static_cast<int>(i));
         // Which symbol each slot holds, kept apart from the pointers: with

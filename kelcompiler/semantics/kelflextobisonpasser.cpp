@@ -37,34 +37,15 @@ bool IsTestedParameterType(int iType)
 }
 }
 
-void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode, const KelTextSpan& Span)
+void KelFlexToBisonPasser::ReportTooManyArguments(const KelTextSpan& Span) const
 {
-    // Past the collector's capacity an argument is dropped: the call has been
-    // reported already (below) and the compile yields nothing.
-    if (m_iNumberOfArgumentsUsed >= m_ciMaxNumberOfArguments)
-        return;
-    m_aArgumentSpans[m_iNumberOfArgumentsUsed] = Span;
-    m_pArguments[m_iNumberOfArgumentsUsed++] = pNewTreeNode;
-    if (m_iNumberOfArgumentsUsed == m_ciMaxArgumentsPerCall + 1)
-    {
-        // The call so far: from its name to the argument too many.
-        g_FaultSpan = {m_NameSpan.m_uiBegin, Span.m_uiEnd};
-        ReportError("function call has more than 10 arguments\n", ERROR_TOO_MANY_CALL_ARGUMENTS);
-    }
-    g_FaultSpan = Span;
-
-    KEL_CHECK(m_pSymbol && m_pSymbol->GetFunctionInfo() && "KelFlexToBisonPasser::AddArgument");
-    const KelFunctionInfo* pInfo = m_pSymbol->GetFunctionInfo();
-    if (pInfo->HasVariableNumberOfArguments())
-        return;
-    if (m_iNumberOfArgumentsUsed > pInfo->GetNumberOfArguments())
-        return; // surplus arguments are left to the call's count check
-    CheckArgument(pNewTreeNode, m_iNumberOfArgumentsUsed - 1);
+    // The call so far: from its name to the argument too many.
+    g_FaultSpan = {m_NameSpan.m_uiBegin, Span.m_uiEnd};
+    ReportError("function call has more than 10 arguments\n", ERROR_TOO_MANY_CALL_ARGUMENTS);
 }
 
-void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPosition) const
+void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPosition, int iExpected) const
 {
-    const int iExpected = m_pSymbol->GetFunctionInfo()->GetArgumentType(iPosition);
     // What was found where iExpected is wanted; null while the argument passes.
     const char* pFound = nullptr;
 
@@ -104,10 +85,19 @@ void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPositio
             pFound = KelTreeNode::GetDataTypeName(iReturned);
     }
 
-    if (!pFound)
-        return;
+    if (pFound) [[unlikely]]
+        ReportArgument(iPosition, iExpected, pFound);
+}
+
+void KelFlexToBisonPasser::ReportArgument(int iPosition, int iExpected, const char* pFound) const
+{
     g_pFaultSubject = m_pSymbol; // the notes show the signature
-    ReportError("function argument " + std::to_string(iPosition) + " incorrect, expected " +
-                        KelTreeNode::GetDataTypeName(iExpected) + ", found " + pFound + "\n",
-                    ERROR_FUNCTION_ARGUMENT);
+    std::string sMessage = "function argument ";
+    sMessage.append(std::to_string(iPosition))
+        .append(" incorrect, expected ")
+        .append(KelTreeNode::GetDataTypeName(iExpected))
+        .append(", found ")
+        .append(pFound)
+        .append("\n");
+    ReportError(sMessage, ERROR_FUNCTION_ARGUMENT);
 }

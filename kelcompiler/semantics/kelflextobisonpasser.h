@@ -1,10 +1,11 @@
 #ifndef KELFLEXTOBISONPASSER_H
 #define KELFLEXTOBISONPASSER_H
 
+#include "kelcheck.h"
+#include "kelcompiler.h"
+#include "kelsymbol.h"
 #include "keltextspan.h"
 #include "keltreenode.h"
-
-class KelSymbol;
 
 // Collects the arguments of one call while the scanner and the parser read
 // it, and checks each argument against the called function's signature the
@@ -22,7 +23,8 @@ public:
     void SetNameSpan(const KelTextSpan& Span) { m_NameSpan = Span; }
     const KelTextSpan& GetNameSpan() const { return m_NameSpan; }
     void ClearArguments() { m_iNumberOfArgumentsUsed = 0; }
-    // One more argument, which stands at Span.
+    // One more argument, which stands at Span. Inline: the parser hands
+    // over every argument of every call.
     void AddArgument(KelTreeNode* pNewTreeNode, const KelTextSpan& Span);
     const KelTextSpan& GetArgumentSpan(int i) const { return m_aArgumentSpans[i]; }
 
@@ -31,7 +33,13 @@ public:
     KelSymbol* GetSymbol() const { return m_pSymbol; }
 
 private:
-    void CheckArgument(KelTreeNode* pNewTreeNode, int iPosition) const;
+    // The argument at iPosition against the type the signature expects
+    // there.
+    void CheckArgument(KelTreeNode* pNewTreeNode, int iPosition, int iExpected) const;
+    // The report of an argument that fails its check: rare, and kept out of
+    // the check itself, which every argument of every call passes through.
+    [[gnu::cold, gnu::noinline]] void ReportArgument(int iPosition, int iExpected, const char* pFound) const;
+    [[gnu::cold, gnu::noinline]] void ReportTooManyArguments(const KelTextSpan& Span) const;
 
     int m_iNumberOfArgumentsUsed = 0;
     KelTreeNode* m_pArguments[m_ciMaxNumberOfArguments] = {};
@@ -39,5 +47,27 @@ private:
     KelTextSpan m_NameSpan;
     KelTextSpan m_aArgumentSpans[m_ciMaxNumberOfArguments];
 };
+
+inline void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode, const KelTextSpan& Span)
+{
+    // Past the collector's capacity an argument is dropped: the call has been
+    // reported already (below) and the compile yields nothing.
+    if (m_iNumberOfArgumentsUsed >= m_ciMaxNumberOfArguments)
+        return;
+    m_aArgumentSpans[m_iNumberOfArgumentsUsed] = Span;
+    m_pArguments[m_iNumberOfArgumentsUsed++] = pNewTreeNode;
+    if (m_iNumberOfArgumentsUsed == m_ciMaxArgumentsPerCall + 1) [[unlikely]]
+        ReportTooManyArguments(Span);
+    g_FaultSpan = Span;
+
+    KEL_CHECK(m_pSymbol && m_pSymbol->GetFunctionInfo() && "KelFlexToBisonPasser::AddArgument");
+    const KelFunctionInfo* pInfo = m_pSymbol->GetFunctionInfo();
+    if (pInfo->HasVariableNumberOfArguments())
+        return;
+    if (m_iNumberOfArgumentsUsed > pInfo->GetNumberOfArguments())
+        return; // surplus arguments are left to the call's count check
+    const int iPosition = m_iNumberOfArgumentsUsed - 1;
+    CheckArgument(pNewTreeNode, iPosition, pInfo->GetArgumentType(iPosition));
+}
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef KELFLEXTOBISONPASSERSTACK_H
 #define KELFLEXTOBISONPASSERSTACK_H
 
+#include "kelcheck.h"
 #include "kelflextobisonpasser.h"
 
 #include <vector>
@@ -19,14 +20,38 @@ public:
 
     KelFlexToBisonPasserStack();
 
-    void BeginNewArgumentList();
-    void FinishArgumentList();
+    // Inline, like the finishing: one of each for every call of the script.
+    void BeginNewArgumentList()
+    {
+        ++m_iCurrentPasser;
+        if (m_iCurrentPasser >= m_ciMaxPassers) [[unlikely]]
+            BeginDeepArgumentList();
+        m_Passers[static_cast<size_t>(m_iCurrentPasser)].ClearArguments();
+    }
+    void FinishArgumentList()
+    {
+        --m_iCurrentPasser;
+        KEL_CHECK(m_iCurrentPasser >= -1 && "KelFlexToBisonPasserStack::FinishArgumentList");
+    }
     // Finishes the list of a call that is complete: it must be the newest.
-    void FinishArgumentList(int iPasser);
-    KelFlexToBisonPasser& GetCurrentPasser();
+    void FinishArgumentList(int iPasser)
+    {
+        KEL_CHECK(iPasser == m_iCurrentPasser && "KelFlexToBisonPasserStack::FinishArgumentList");
+        FinishArgumentList();
+    }
+    KelFlexToBisonPasser& GetCurrentPasser()
+    {
+        KEL_CHECK(m_iCurrentPasser >= 0 && "KelFlexToBisonPasserStack::GetCurrentPasser");
+        return m_Passers[static_cast<size_t>(m_iCurrentPasser)];
+    }
     int GetCurrentIndex() const { return m_iCurrentPasser; }
     // The collector of an open list, by the index it had when it was begun.
-    KelFlexToBisonPasser& GetPasser(int iPasser);
+    // Inline: the parser asks for it at every argument.
+    KelFlexToBisonPasser& GetPasser(int iPasser)
+    {
+        KEL_CHECK(iPasser >= 0 && iPasser <= m_iCurrentPasser && "KelFlexToBisonPasserStack::GetPasser");
+        return m_Passers[static_cast<size_t>(iPasser)];
+    }
 
     // Number of lists open now.
     int GetOpenListCount() const { return m_iCurrentPasser + 1; }
@@ -34,6 +59,9 @@ public:
     void Reset() { m_iCurrentPasser = -1; }
 
 private:
+    // The list just begun is nested m_ciMaxPassers deep or deeper.
+    [[gnu::cold, gnu::noinline]] void BeginDeepArgumentList();
+
     std::vector<KelFlexToBisonPasser> m_Passers;
     int m_iCurrentPasser = -1;
 };

@@ -20,9 +20,3 @@ void KelFunctionInfo::SetArgumentType(int iPosition, int iType)
     KEL_CHECK(iPosition >= 0 && iPosition < m_iNumberOfArguments);
     (m_pHeapParameters ? m_pHeapParameters.get() : m_aiInlineParameters)[iPosition] = iType;
 }
-
-int KelFunctionInfo::GetArgumentType(int iPosition) const
-{
-    KEL_CHECK(iPosition >= 0 && iPosition < m_iNumberOfArguments);
-    return (m_pHeapParameters ? m_pHeapParameters.get() : m_aiInlineParameters)[iPosition];
-}

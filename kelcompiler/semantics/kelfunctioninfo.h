@@ -2,6 +2,7 @@
 #define KELFUNCTIONINFO_H
 
 #include "kelcataloguerow.h"
+#include "kelcheck.h"
 #include "keldatatype.h"
 
 #include <memory>
@@ -26,7 +27,12 @@ public:
     void SetVariableNumberOfArguments() { m_bVariableNumberOfArguments = true; }
 
     int GetNumberOfArguments() const { return m_iNumberOfArguments; }
-    int GetArgumentType(int iPosition) const;
+    // Inline: every argument of every call is checked against its type.
+    int GetArgumentType(int iPosition) const
+    {
+        KEL_CHECK(iPosition >= 0 && iPosition < m_iNumberOfArguments);
+        return (m_pHeapParameters ? m_pHeapParameters.get() : m_aiInlineParameters)[iPosition];
+    }
     int GetReturnType() const { return m_iReturnType; }
     int GetFunctionIdentifier() const { return m_iFunctionIdentifier; }
     bool HasVariableNumberOfArguments() const { return m_bVariableNumberOfArguments; }

@@ -38,7 +38,8 @@ public:
             // Only a long name's symbol is read, and only for its bytes past
             // the eighth.
             if (Slot.m_Key == Key &&
-                (Name.size() <= 8 || KelNameKey::HaveEqualTails(Slot.m_pSymbol->m_pName, Name.data(), Name.size())))
+                (Name.size() <= 8 ||
+                 KelNameKey::HaveEqualTails(Slot.m_pSymbol->m_pDetails->m_pName, Name.data(), Name.size())))
                 return Slot.m_pSymbol;
         }
     }

@@ -2,6 +2,7 @@
 #define KELSYMBOL_H
 
 #include "kelfunctioninfo.h"
+#include "kelsymboldetails.h"
 #include "keltextspan.h"
 
 #include <cstdint>
@@ -29,11 +30,15 @@ enum KelSymbolKind : int
 // function, "Me" or "Player", a script variable, a literal. The symbol table
 // owns every symbol; everybody else points at them.
 //
-// A symbol made with the public constructors keeps copies of its name and
-// text. The catalogue's symbols are constant data (KelCatalogueSymbols), and
-// those the table makes itself point at text in the table's storage; a
-// literal the table makes has no name stored at all: its generated name
-// ("intconst7") is made when something asks for it.
+// Every symbol has a kind, a value, a line and its number in the table; a
+// named one keeps the rest (name, text, signature, declaration) in its
+// details. A symbol made with the public constructors owns its details and,
+// in them, copies of its name and text. The catalogue's symbols and their
+// details are constant data (KelCatalogueSymbols), and the variables the
+// table declares have theirs in the table's storage. A literal the table
+// makes has no details at all, only its text: its generated name
+// ("intconst7") is made when something asks for it. A long script's symbols
+// are mostly literals, so their record is kept small.
 class KelSymbol
 {
 public:
@@ -45,32 +50,33 @@ public:
     KelSymbol(const char* pName, int iType, const char* pText, int iLineNumber);
     KelSymbol(const KelSymbol&) = delete;
     KelSymbol& operator=(const KelSymbol&) = delete;
+    ~KelSymbol();
 
-    // A symbol whose name and text are stored elsewhere for as long as it
-    // lives (null: none).
-    static KelSymbol MakeWithStoredStrings(std::string_view Name, int iType, uint32_t uiValue, const char* pText,
-                                           int iLineNumber)
+    // A named symbol whose details are stored elsewhere for as long as it
+    // lives.
+    static KelSymbol MakeWithStoredDetails(KelSymbolDetails* pDetails, int iType)
     {
-        return KelSymbol(Name.data(), static_cast<uint32_t>(Name.size()), iType, uiValue, pText, iLineNumber, 0);
+        return KelSymbol(pDetails, iType, 0u, 0, 0);
     }
     // A literal of the given constant kind whose name is the generated one
-    // of that number; the text, if any, is stored elsewhere.
+    // of that number (which is not 0); the text, if any, is stored
+    // elsewhere.
     static KelSymbol MakeLiteral(int iType, uint32_t uiConstantNumber, uint32_t uiValue, const char* pText,
                                  int iLineNumber)
     {
-        return KelSymbol(nullptr, 0, iType, uiValue, pText, iLineNumber, uiConstantNumber);
+        return KelSymbol(pText, uiConstantNumber, iType, uiValue, iLineNumber);
     }
 
-    KelFunctionInfo* GetFunctionInfo() const { return m_pFunctionInfo; }
+    KelFunctionInfo* GetFunctionInfo() const { return m_uiConstantNumber ? nullptr : m_pDetails->m_pFunctionInfo; }
     void SetFunctionInfo(std::unique_ptr<KelFunctionInfo> pFunctionInfo);
 
     int GetType() const { return m_iType; }
     uint32_t GetValue() const { return m_Value; }
     int32_t GetIntValue() const { return static_cast<int32_t>(m_Value); }
     // The text of a string variable or constant; null when it has none.
-    const char* GetText() const { return m_pText; }
-    const char* GetName() const { return m_pName || !m_uiConstantNumber ? m_pName : GetLiteralName(); }
-    size_t GetNameLength() const { return m_pName || !m_uiConstantNumber ? m_uiNameLength : GetLiteralNameLength(); }
+    const char* GetText() const { return m_uiConstantNumber ? m_pLiteralText : m_pDetails->m_pText; }
+    const char* GetName() const { return m_uiConstantNumber ? GetLiteralName() : m_pDetails->m_pName; }
+    size_t GetNameLength() const { return m_uiConstantNumber ? GetLiteralNameLength() : m_pDetails->m_uiNameLength; }
     int GetLineNumber() const { return m_iLineNumber; }
 
     KelSymbol* GetNext() const { return m_pNext; }
@@ -78,29 +84,41 @@ public:
     int GetIndex() const { return m_iIndex; }
     void SetIndex(int iIndex) { m_iIndex = iIndex; }
 
-    // Where a script variable's name stands in its declaration.
-    const KelTextSpan& GetDeclaration() const { return m_Declaration; }
-    void SetDeclaration(const KelTextSpan& Span) { m_Declaration = Span; }
+    // Where a script variable's name stands in its declaration; empty for
+    // the others.
+    const KelTextSpan& GetDeclaration() const
+    {
+        return m_uiConstantNumber ? m_ciNoDeclaration : m_pDetails->m_Declaration;
+    }
+    // Only a named symbol has a declaration.
+    void SetDeclaration(const KelTextSpan& Span);
 
 private:
     friend class KelCatalogueSymbols;
     friend class KelNameIndex; // reads the name of a symbol it holds, which is always stored
 
+    static constexpr KelTextSpan m_ciNoDeclaration = {};
+
     constexpr KelSymbol() = default;
-    KelSymbol(const char* pName, uint32_t uiNameLength, int iType, uint32_t uiValue, const char* pText, int iLineNumber,
-              uint32_t uiConstantNumber)
-        : m_pName(pName), m_pText(pText), m_uiNameLength(uiNameLength), m_iType(iType), m_Value(uiValue),
-          m_iLineNumber(iLineNumber), m_uiConstantNumber(uiConstantNumber)
+    KelSymbol(KelSymbolDetails* pDetails, int iType, uint32_t uiValue, int iLineNumber, uint32_t uiConstantNumber)
+        : m_pDetails(pDetails), m_uiConstantNumber(uiConstantNumber), m_iType(iType), m_Value(uiValue),
+          m_iLineNumber(iLineNumber)
+    {
+    }
+    KelSymbol(const char* pLiteralText, uint32_t uiConstantNumber, int iType, uint32_t uiValue, int iLineNumber)
+        : m_pLiteralText(pLiteralText), m_uiConstantNumber(uiConstantNumber), m_iType(iType), m_Value(uiValue),
+          m_iLineNumber(iLineNumber)
     {
     }
     // One of the catalogue's symbols, in place: all of it is static data.
-    constexpr void MakeCatalogueEntry(std::string_view Name, int iType, KelFunctionInfo* pFunctionInfo,
-                                      KelSymbol* pNext, int iIndex)
+    constexpr void MakeCatalogueEntry(KelSymbolDetails* pDetails, std::string_view Name, int iType,
+                                      KelFunctionInfo* pFunctionInfo, KelSymbol* pNext, int iIndex)
     {
-        m_pName = Name.data();
-        m_uiNameLength = static_cast<uint32_t>(Name.size());
+        pDetails->m_pName = Name.data();
+        pDetails->m_uiNameLength = static_cast<uint32_t>(Name.size());
+        pDetails->m_pFunctionInfo = pFunctionInfo;
+        m_pDetails = pDetails;
         m_iType = iType;
-        m_pFunctionInfo = pFunctionInfo;
         m_pNext = pNext;
         m_iIndex = iIndex;
     }
@@ -108,22 +126,24 @@ private:
     const char* GetLiteralName() const;
     size_t GetLiteralNameLength() const;
 
-    const char* m_pName = nullptr;
-    const char* m_pText = nullptr;
-    KelFunctionInfo* m_pFunctionInfo = nullptr;
+    // A literal (m_uiConstantNumber not 0) has its text here, every other
+    // symbol its details: they are there from the moment it is made.
+    union
+    {
+        KelSymbolDetails* m_pDetails = nullptr;
+        const char* m_pLiteralText;
+    };
     KelSymbol* m_pNext = nullptr;
-    uint32_t m_uiNameLength = 0;
+    // A literal made by the table: the number in its generated name.
+    uint32_t m_uiConstantNumber = 0;
     int m_iType = SYMBOL_INT_VARIABLE;
     uint32_t m_Value = 0;
     int m_iLineNumber = 0;
     int m_iIndex = 0;
-    // A literal made without a stored name: the number in its generated name.
-    uint32_t m_uiConstantNumber = 0;
-    KelTextSpan m_Declaration;
-    // What a symbol made with the public constructors owns: its name and
-    // text, one after the other, and the signature it was given.
-    std::unique_ptr<char[]> m_pOwnedStrings;
-    std::unique_ptr<KelFunctionInfo> m_pOwnedFunctionInfo;
+    // Made with the public constructors: the details are this symbol's own,
+    // freed with it. A flag rather than an owning pointer beside m_pDetails:
+    // it fits in the record's padding, and a literal's record stays 40 bytes.
+    bool m_bOwnsDetails = false;
 };
 
 #endif

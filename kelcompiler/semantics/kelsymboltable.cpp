@@ -33,50 +33,10 @@ KelSymbol* KelSymbolTable::Find(const char* pName) const
     return Find(std::string_view(pName));
 }
 
-KelSymbol* KelSymbolTable::Find(std::string_view Name) const
-{
-    const KelNameKey Key = KelNameKey::Make(Name);
-    if (m_pCatalogueIndex)
-        if (KelSymbol* pSymbol =
-                KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name))
-            return pSymbol;
-    return m_Index.Find(Key, Name);
-}
-
-KelSymbol* KelSymbolTable::Find(const KelNameKey& Key, std::string_view Name) const
-{
-    if (m_pCatalogueIndex)
-        if (KelSymbol* pSymbol =
-                KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name))
-            return pSymbol;
-    return m_Index.Find(Key, Name);
-}
-
-KelSymbol* KelSymbolTable::Append(KelSymbol* pSymbol)
-{
-    if (!m_pFirst)
-    {
-        m_pFirst = pSymbol;
-    }
-    else
-    {
-        KEL_CHECK(m_pLast && "KelSymbolTable::Add");
-        m_pLast->SetNext(pSymbol);
-    }
-    m_pLast = pSymbol;
-    // A symbol's number is its place in the list from the start: the code
-    // generator encodes each outermost statement as soon as it is parsed.
-    pSymbol->SetIndex(m_iCount++);
-    return pSymbol;
-}
-
-void* KelSymbolTable::AllocateSymbol()
-{
-    void* pRoom = m_Storage.Allocate(sizeof(KelSymbol), alignof(KelSymbol));
-    if (m_iFirstStored < 0)
-        m_iFirstStored = m_iCount;
-    return pRoom;
-}
+// Most symbols of a long script are literals, one record each in the
+// table's storage: every word of the record is a page touched per 512 of
+// them.
+static_assert(sizeof(KelSymbol) <= 5 * sizeof(void*));
 
 const char* KelSymbolTable::StoreText(std::string_view Text)
 {
@@ -117,16 +77,6 @@ KelSymbol* KelSymbolTable::AddConstant(std::unique_ptr<KelSymbol> pSymbol)
     return Append(m_OwnedSymbols.back().get());
 }
 
-KelSymbol* KelSymbolTable::AddLiteral(int iType, uint32_t uiConstantNumber, uint32_t uiValue, const char* pText,
-                                      int iLineNumber)
-{
-    KEL_CHECK(uiConstantNumber > 0 && "KelSymbolTable::AddLiteral");
-    const char* pStoredText = pText ? StoreText(pText) : nullptr;
-    void* pRoom = AllocateSymbol();
-    return Append(
-        new (pRoom) KelSymbol(KelSymbol::MakeLiteral(iType, uiConstantNumber, uiValue, pStoredText, iLineNumber)));
-}
-
 KelSymbol* KelSymbolTable::DeclareNewIdentifier(int iType, const char* pNameString)
 {
     if (!pNameString)
@@ -135,9 +85,10 @@ KelSymbol* KelSymbolTable::DeclareNewIdentifier(int iType, const char* pNameStri
     const KelNameKey Key = KelNameKey::Make(Name);
     if (Find(Key, Name))
         return nullptr;
-    const std::string_view StoredName(StoreText(Name), Name.size());
+    KelSymbolDetails* pDetails = new (m_Storage.Allocate(sizeof(KelSymbolDetails), alignof(KelSymbolDetails)))
+        KelSymbolDetails{StoreText(Name), nullptr, nullptr, static_cast<uint32_t>(Name.size()), {}, {}, {}};
     void* pRoom = AllocateSymbol();
-    KelSymbol* pSymbol = new (pRoom) KelSymbol(KelSymbol::MakeWithStoredStrings(StoredName, iType, 0u, nullptr, 0));
+    KelSymbol* pSymbol = new (pRoom) KelSymbol(KelSymbol::MakeWithStoredDetails(pDetails, iType));
     m_Index.Insert(Key, pSymbol);
     return Append(pSymbol);
 }

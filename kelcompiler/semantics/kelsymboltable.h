@@ -2,12 +2,15 @@
 #define KELSYMBOLTABLE_H
 
 #include "kelarena.h"
+#include "kelcataloguesymbols.h"
+#include "kelcheck.h"
 #include "kelnameindex.h"
 #include "kelsymbol.h"
 
 #include <cstdint>
 
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +37,8 @@ public:
 
     // The symbol of that exact name, or null (also for a null name).
     KelSymbol* Find(const char* pName) const;
-    KelSymbol* Find(std::string_view Name) const;
+    // Inline: the scanner looks up every name it reads.
+    KelSymbol* Find(std::string_view Name) const { return Find(KelNameKey::Make(Name), Name); }
 
     // Appends a named symbol and takes it over. Fails, leaving the caller the
     // owner, when the name is taken (or the symbol has none).
@@ -44,8 +48,16 @@ public:
     KelSymbol* AddConstant(std::unique_ptr<KelSymbol> pSymbol);
     // Appends a literal made in the table's storage, with a copy of its text
     // (string constants; null for the others). Its name is the generated one
-    // of its kind and number ("intconst7").
-    KelSymbol* AddLiteral(int iType, uint32_t uiConstantNumber, uint32_t uiValue, const char* pText, int iLineNumber);
+    // of its kind and number ("intconst7"). Inline: the parser adds one for
+    // every literal of the script.
+    KelSymbol* AddLiteral(int iType, uint32_t uiConstantNumber, uint32_t uiValue, const char* pText, int iLineNumber)
+    {
+        KEL_CHECK(uiConstantNumber > 0 && "KelSymbolTable::AddLiteral");
+        const char* pStoredText = pText ? StoreText(pText) : nullptr;
+        void* pRoom = AllocateSymbol();
+        return Append(
+            new (pRoom) KelSymbol(KelSymbol::MakeLiteral(iType, uiConstantNumber, uiValue, pStoredText, iLineNumber)));
+    }
 
     // Declares a script variable of the given kind. Does nothing for a null
     // name; a name already taken leaves the existing symbol as it is.
@@ -74,11 +86,41 @@ public:
     KelSymbol* GetLast() const { return m_pLast; }
 
 private:
-    KelSymbol* Append(KelSymbol* pSymbol);
-    KelSymbol* Find(const KelNameKey& Key, std::string_view Name) const;
+    KelSymbol* Append(KelSymbol* pSymbol)
+    {
+        if (!m_pFirst)
+        {
+            m_pFirst = pSymbol;
+        }
+        else
+        {
+            KEL_CHECK(m_pLast && "KelSymbolTable::Add");
+            m_pLast->SetNext(pSymbol);
+        }
+        m_pLast = pSymbol;
+        // A symbol's number is its place in the list from the start: the code
+        // generator encodes each outermost statement as soon as it is parsed.
+        pSymbol->SetIndex(m_iCount++);
+        return pSymbol;
+    }
+    KelSymbol* Find(const KelNameKey& Key, std::string_view Name) const
+    {
+        // No name is in both: the catalogue's first, then the table's own.
+        if (m_pCatalogueIndex)
+            if (KelSymbol* pSymbol =
+                    KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name))
+                return pSymbol;
+        return m_Index.Find(Key, Name);
+    }
     // Room for a symbol in the table's storage, which will be symbol number
     // m_iCount.
-    void* AllocateSymbol();
+    void* AllocateSymbol()
+    {
+        void* pRoom = m_Storage.Allocate(sizeof(KelSymbol), alignof(KelSymbol));
+        if (m_iFirstStored < 0)
+            m_iFirstStored = m_iCount;
+        return pRoom;
+    }
     const char* StoreText(std::string_view Text);
     void ReleaseCatalogue();
 
@@ -89,8 +131,9 @@ private:
     const KelNameIndex::KelSlot* m_pCatalogueIndex = nullptr; // null without the whole catalogue
     // The names of the symbols after the catalogue.
     KelNameIndex m_Index;
-    // The symbols the table made and their texts. They own nothing, so they
-    // are freed with their blocks, without a destructor.
+    // The symbols the table made, their texts and the details of its
+    // variables. They own nothing, so they are freed with their blocks,
+    // without a destructor.
     KelArena m_Storage;
     int m_iFirstStored = -1; // the number of the first symbol in m_Storage; -1: none
     std::vector<std::unique_ptr<KelSymbol>> m_OwnedSymbols; // those handed over, in list order

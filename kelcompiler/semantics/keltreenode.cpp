@@ -12,110 +12,17 @@
 
 KelArena g_SyntaxTreeArena;
 
-namespace
-{
-// The data type a name has in an expression, by the kind of its symbol.
-int GetDataTypeOfSymbolKind(int iSymbolKind)
-{
-    switch (iSymbolKind)
-    {
-    case SYMBOL_STRING_VARIABLE:
-    case SYMBOL_STRING_CONSTANT:
-        return STRING;
-    case SYMBOL_INT_CONSTANT:
-    case SYMBOL_INT_VARIABLE:
-    case 5:
-    case 6:
-        return INT;
-    case SYMBOL_FLOAT_CONSTANT:
-    case SYMBOL_FLOAT_VARIABLE:
-        return FLOAT;
-    case SYMBOL_POINT_VARIABLE:
-        return POINT;
-    case SYMBOL_CHARACTER:
-        return CHARACTER;
-    case SYMBOL_QUATERNION_VARIABLE:
-        return QUATERNION;
-    default: // functions, waypoints, objects
-        return VOID;
-    }
-}
-}
-
-KelTreeNode::KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren)
-    : m_iNodeType(static_cast<int16_t>(iNodeType)), m_iNumberOfChildren(static_cast<int16_t>(iNumberOfChildren)),
-      m_iLineNumber(g_iLineNumber), m_pNodeSymbol(nullptr), m_pChildren(pChildren)
-{
-}
-
-KelTreeNode* KelTreeNode::Make(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren)
-{
-    KEL_CHECK(iNumberOfChildren >= 0 && iNumberOfChildren <= m_ciMaxChildren);
-    // The node and its child pointers in one piece of the arena.
-    static_assert(sizeof(KelTreeNode) % alignof(KelTreeNode*) == 0);
-    void* pMemory = g_SyntaxTreeArena.Allocate(sizeof(KelTreeNode) + sizeof(KelTreeNode*) * iNumberOfChildren,
-                                               alignof(KelTreeNode));
-    KelTreeNode** pChildArray = reinterpret_cast<KelTreeNode**>(static_cast<char*>(pMemory) + sizeof(KelTreeNode));
-    std::copy(pChildren, pChildren + iNumberOfChildren, pChildArray);
-    return new (pMemory) KelTreeNode(iNodeType, iNumberOfChildren > 0 ? pChildArray : nullptr, iNumberOfChildren);
-}
-
-void KelTreeNode::SetNodeSymbol(KelSymbol* pSymbol)
-{
-    KEL_CHECK(m_iNodeType != NODE_CALL);
-    m_pNodeSymbol = pSymbol;
-}
-
-KelTreeNode* KelTreeNode::MakeEvaluated(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren)
-{
-    KelTreeNode* pNode = Make(iNodeType, pChildren, iNumberOfChildren);
-    pNode->EvaluateType();
-    return pNode;
-}
-
-KelTreeNode* KelTreeNode::Create(int iNodeType)
-{
-    return MakeEvaluated(iNodeType, nullptr, 0);
-}
-
-KelTreeNode* KelTreeNode::Create(int iNodeType, KelTreeNode* pChild0)
-{
-    KelTreeNode* const pChildren[] = {pChild0};
-    return MakeEvaluated(iNodeType, pChildren, 1);
-}
-
-KelTreeNode* KelTreeNode::Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1)
-{
-    KelTreeNode* const pChildren[] = {pChild0, pChild1};
-    return MakeEvaluated(iNodeType, pChildren, 2);
-}
-
-KelTreeNode* KelTreeNode::Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1, KelTreeNode* pChild2)
-{
-    KelTreeNode* const pChildren[] = {pChild0, pChild1, pChild2};
-    return MakeEvaluated(iNodeType, pChildren, 3);
-}
-
 KelTreeNode* KelTreeNode::Create(int iNodeType, const KelFlexToBisonPasser& Passer)
 {
     // A call keeps at most m_ciMaxChildren arguments; the collector has
     // already reported a call with more.
     const int iArguments = std::min(Passer.GetNumberOfArgumentsUsed(), m_ciMaxChildren);
-    KelTreeNode* pChildren[m_ciMaxChildren] = {};
+    KelTreeNode* pNode = Allocate(iNodeType, iArguments);
     for (int i = 0; i < iArguments; ++i)
-        pChildren[i] = Passer.GetArgument(i);
-    KelTreeNode* pNode = Make(iNodeType, pChildren, iArguments);
+        pNode->m_pChildren[i] = Passer.GetArgument(i);
     pNode->m_pFunctionSymbol = Passer.GetSymbol();
     pNode->m_iNumberOfArgumentsSupplied = static_cast<int16_t>(iArguments);
-    pNode->EvaluateType();
-    return pNode;
-}
-
-KelTreeNode* KelTreeNode::CreateWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild)
-{
-    KelTreeNode* pNode = Make(iNodeType, &pChild, pChild ? 1 : 0);
-    pNode->SetNodeSymbol(pSymbol);
-    pNode->EvaluateType();
+    pNode->EvaluateCall(); // EvaluateType of a call
     return pNode;
 }
 
@@ -124,10 +31,9 @@ void KelTreeNode::DeleteAll()
     g_SyntaxTreeArena.Reset();
 }
 
-void KelTreeNode::EvaluateType()
+// The kinds EvaluateType hands over.
+void KelTreeNode::EvaluateCheckedType()
 {
-    // The node's own data type, then the checks of its kind; one switch, as
-    // every node of every statement comes here.
     switch (m_iNodeType)
     {
     case NODE_EQUAL:
@@ -151,22 +57,8 @@ void KelTreeNode::EvaluateType()
         m_iDataType = GetChild(0) ? GetChild(0)->GetDataType() : UNDEFINED;
         CheckArithmetic();
         return;
-    case NODE_NAME:
-        m_iDataType = m_pNodeSymbol ? GetDataTypeOfSymbolKind(m_pNodeSymbol->GetType()) : VOID;
-        return;
-    case NODE_STRING_CONSTANT:
-        m_iDataType = STRING;
-        return;
-    case NODE_INT_CONSTANT:
-        m_iDataType = INT;
-        return;
-    case NODE_FLOAT_CONSTANT:
-        m_iDataType = FLOAT;
-        return;
     case NODE_CALL:
-        KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
-        m_iDataType = m_pFunctionSymbol->GetFunctionInfo()->GetReturnType();
-        CheckFunctionArguments();
+        EvaluateCall();
         return;
     case NODE_IF:
     case NODE_IF_ELSE:
@@ -248,10 +140,23 @@ void KelTreeNode::CheckArithmetic() const
         ReportError("math operator: can only apply math to FLOAT or INT or POINT types\n", ERROR_MATH_OPERATOR);
 }
 
-void KelTreeNode::CheckFunctionArguments() const
+void KelTreeNode::EvaluateCall()
 {
     KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
     const KelFunctionInfo* pInfo = m_pFunctionSymbol->GetFunctionInfo();
+    m_iDataType = static_cast<int16_t>(pInfo->GetReturnType());
+    CheckArgumentCount(*pInfo);
+}
+
+void KelTreeNode::CheckFunctionArguments() const
+{
+    KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
+    CheckArgumentCount(*m_pFunctionSymbol->GetFunctionInfo());
+}
+
+void KelTreeNode::CheckArgumentCount(const KelFunctionInfo& Info) const
+{
+    const KelFunctionInfo* pInfo = &Info;
     if (pInfo->HasVariableNumberOfArguments())
         return;
     const int iDeclared = pInfo->GetNumberOfArguments();

@@ -1,13 +1,16 @@
 #ifndef KELTREENODE_H
 #define KELTREENODE_H
 
+#include "kelarena.h"
+#include "kelcheck.h"
+#include "kelcompiler.h"
 #include "keldatatype.h"
+#include "kelsymbol.h"
 
 #include <cstdint>
+#include <new>
 
-class KelArena;
 class KelFlexToBisonPasser;
-class KelSymbol;
 
 // Node kinds. 13 and 27 are not used.
 enum KelNodeType : int
@@ -57,22 +60,52 @@ public:
     // arguments.
     static constexpr int m_ciMaxChildren = 10;
 
-    static KelTreeNode* Create(int iNodeType);
-    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0);
-    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1);
-    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1, KelTreeNode* pChild2);
+    // Every node but a call is evaluated as soon as its children are in
+    // place. Inline, like CreateWithSymbol below.
+    static KelTreeNode* Create(int iNodeType) { return Allocate(iNodeType, 0)->Evaluated(); }
+    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0)
+    {
+        KelTreeNode* pNode = Allocate(iNodeType, 1);
+        pNode->m_pChildren[0] = pChild0;
+        return pNode->Evaluated();
+    }
+    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1)
+    {
+        KelTreeNode* pNode = Allocate(iNodeType, 2);
+        pNode->m_pChildren[0] = pChild0;
+        pNode->m_pChildren[1] = pChild1;
+        return pNode->Evaluated();
+    }
+    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1, KelTreeNode* pChild2)
+    {
+        KelTreeNode* pNode = Allocate(iNodeType, 3);
+        pNode->m_pChildren[0] = pChild0;
+        pNode->m_pChildren[1] = pChild1;
+        pNode->m_pChildren[2] = pChild2;
+        return pNode->Evaluated();
+    }
     // A call node from the collector of its arguments.
     static KelTreeNode* Create(int iNodeType, const KelFlexToBisonPasser& Passer);
     // A node that names a symbol (a name, a literal, an assignment's
     // target, an input's variable), with its one child or none, evaluated
     // once the symbol is in place.
+    //
+    // Inline, like the evaluation of the kinds that check nothing: the
+    // parser builds these nodes by the thousand with the kind a constant of
+    // its rule, so the choice of the kind's type rule costs nothing there.
     static KelTreeNode* CreateWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild);
 
     // Releases every node built so far.
     static void DeleteAll();
 
-    void SetNodeSymbol(KelSymbol* pSymbol);
-    void EvaluateType();
+    void SetNodeSymbol(KelSymbol* pSymbol)
+    {
+        KEL_CHECK(m_iNodeType != NODE_CALL);
+        m_pNodeSymbol = pSymbol;
+    }
+    // Always inline where a node is built: with the kind a constant there,
+    // only the kind's own rule is left of it.
+    [[gnu::always_inline]] void EvaluateType();
     void CheckFunctionArguments() const;
 
     static const char* GetDataTypeName(int iDataType);
@@ -87,14 +120,28 @@ public:
     KelSymbol* GetFunctionSymbol() const { return m_iNodeType == NODE_CALL ? m_pFunctionSymbol : nullptr; }
 
 private:
-    KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren);
-    static KelTreeNode* Make(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren);
-    // Make, then EvaluateType: every node but a call, whose function symbol
-    // must be in place before it is evaluated.
-    static KelTreeNode* MakeEvaluated(int iNodeType, KelTreeNode* const* pChildren, int iNumberOfChildren);
+    KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren)
+        : m_iNodeType(static_cast<int16_t>(iNodeType)), m_iNumberOfChildren(static_cast<int16_t>(iNumberOfChildren)),
+          m_iLineNumber(g_iLineNumber), m_pNodeSymbol(nullptr), m_pChildren(pChildren)
+    {
+    }
+    // A node with room for its child pointers right behind it, in one piece
+    // of the arena; the caller fills them in.
+    [[gnu::always_inline]] static KelTreeNode* Allocate(int iNodeType, int iNumberOfChildren);
+    [[gnu::always_inline]] KelTreeNode* Evaluated()
+    {
+        EvaluateType();
+        return this;
+    }
 
+    // The data type a name has in an expression, by the kind of its symbol.
+    static constexpr int GetDataTypeOfSymbolKind(int iSymbolKind);
+    // The kinds whose type rule checks operands or reads a signature.
+    void EvaluateCheckedType();
+    void EvaluateCall();
     void CheckArithmetic() const;
     void CheckAssignment() const;
+    void CheckArgumentCount(const KelFunctionInfo& Info) const;
 
     // Kept small: a long script has millions of nodes.
     int16_t m_iNodeType;
@@ -113,5 +160,91 @@ private:
 };
 
 extern KelArena g_SyntaxTreeArena;
+
+constexpr int KelTreeNode::GetDataTypeOfSymbolKind(int iSymbolKind)
+{
+    switch (iSymbolKind)
+    {
+    case SYMBOL_STRING_VARIABLE:
+    case SYMBOL_STRING_CONSTANT:
+        return STRING;
+    case SYMBOL_INT_CONSTANT:
+    case SYMBOL_INT_VARIABLE:
+    case 5:
+    case 6:
+        return INT;
+    case SYMBOL_FLOAT_CONSTANT:
+    case SYMBOL_FLOAT_VARIABLE:
+        return FLOAT;
+    case SYMBOL_POINT_VARIABLE:
+        return POINT;
+    case SYMBOL_CHARACTER:
+        return CHARACTER;
+    case SYMBOL_QUATERNION_VARIABLE:
+        return QUATERNION;
+    default: // functions, waypoints, objects
+        return VOID;
+    }
+}
+
+inline KelTreeNode* KelTreeNode::Allocate(int iNodeType, int iNumberOfChildren)
+{
+    static_assert(sizeof(KelTreeNode) % alignof(KelTreeNode*) == 0);
+    void* pMemory = g_SyntaxTreeArena.Allocate(sizeof(KelTreeNode) + sizeof(KelTreeNode*) * iNumberOfChildren,
+                                               alignof(KelTreeNode));
+    KelTreeNode** pChildArray =
+        iNumberOfChildren > 0 ? reinterpret_cast<KelTreeNode**>(static_cast<char*>(pMemory) + sizeof(KelTreeNode))
+                              : nullptr;
+    return new (pMemory) KelTreeNode(iNodeType, pChildArray, iNumberOfChildren);
+}
+
+inline void KelTreeNode::EvaluateType()
+{
+    // The node's own data type, then the checks of its kind. Names and
+    // literals, the most nodes of every statement, check nothing.
+    switch (m_iNodeType)
+    {
+    case NODE_NAME:
+        m_iDataType = static_cast<int16_t>(m_pNodeSymbol ? GetDataTypeOfSymbolKind(m_pNodeSymbol->GetType()) : VOID);
+        return;
+    case NODE_STRING_CONSTANT:
+        m_iDataType = STRING;
+        return;
+    case NODE_INT_CONSTANT:
+        m_iDataType = INT;
+        return;
+    case NODE_FLOAT_CONSTANT:
+        m_iDataType = FLOAT;
+        return;
+    case NODE_EQUAL:
+    case NODE_LESS:
+    case NODE_LESS_EQUAL:
+    case NODE_GREATER:
+    case NODE_GREATER_EQUAL:
+    case NODE_NOT_EQUAL:
+    case NODE_ADD:
+    case NODE_SUBTRACT:
+    case NODE_DIVIDE:
+    case NODE_MULTIPLY:
+    case NODE_CALL:
+    case NODE_IF:
+    case NODE_IF_ELSE:
+    case NODE_ASSIGN:
+        EvaluateCheckedType();
+        return;
+    default:
+        m_iDataType = UNDEFINED;
+        return;
+    }
+}
+
+inline KelTreeNode* KelTreeNode::CreateWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild)
+{
+    KelTreeNode* pNode = Allocate(iNodeType, pChild ? 1 : 0);
+    if (pChild)
+        pNode->m_pChildren[0] = pChild;
+    pNode->SetNodeSymbol(pSymbol);
+    return pNode->Evaluated();
+}
 
 #endif
