@@ -139,6 +139,8 @@ private:
     void Parse();
     void Encode(KelOutermostStatementTranslator& Translator, std::unique_ptr<KelProgram>& pProgram);
     void TakeSymbols();
+    // The table's symbols in table order, taken once something needs them.
+    void TakeTableOrder();
     void AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic);
     int GetSymbolIndex(const KelSymbol* pSymbol);
     // Leaves the compile state at rest.
@@ -180,10 +182,11 @@ void KelCompileRun::Run()
     g_pOutermostStatementTranslator = &Translator;
     Parse();
 
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
-        m_TableOrder.push_back(pSymbol);
     if (m_Input.m_bCollectSymbols)
+    {
+        TakeTableOrder();
         TakeSymbols();
+    }
 
     if (g_iErrorCount == 0 && g_pSyntaxTreeRoot)
     {
@@ -350,11 +353,20 @@ void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagn
     }
 }
 
+void KelCompileRun::TakeTableOrder()
+{
+    if (!m_TableOrder.empty())
+        return;
+    m_TableOrder.reserve(static_cast<size_t>(g_SymbolTable.GetCount()));
+    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+        m_TableOrder.push_back(pSymbol);
+}
+
 void KelCompileRun::TakeDiagnostics()
 {
-    if (m_TableOrder.empty())
-        for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
-            m_TableOrder.push_back(pSymbol);
+    // Only the notes of a diagnostic look symbols up by their place.
+    if (!g_ReportedErrors.empty())
+        TakeTableOrder();
     for (const KelReportedError& Error : g_ReportedErrors)
     {
         KelDiagnostic& Diagnostic = m_Output.m_Diagnostics.emplace_back();
