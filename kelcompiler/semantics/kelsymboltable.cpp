@@ -35,8 +35,8 @@ KelSymbol* KelSymbolTable::Find(const char* pName) const
 
 // Most symbols of a long script are literals, one record each in the
 // table's storage: every word of the record is a page touched per 512 of
-// them.
-static_assert(sizeof(KelSymbol) <= 5 * sizeof(void*));
+// them. Two pointers and six 32-bit words at most.
+static_assert(sizeof(KelSymbol) <= 2 * sizeof(void*) + 6 * sizeof(uint32_t));
 
 const char* KelSymbolTable::StoreText(std::string_view Text)
 {
