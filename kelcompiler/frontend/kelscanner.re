@@ -293,7 +293,8 @@ std::string_view GetTokenText()
 [[gnu::noinline]] int ReturnName(const KelByte* pToken, const KelByte* pEnd)
 {
     SetTokenSpan(pToken, pEnd);
-    KelSymbol* pSymbol = g_SymbolTable.Find(GetTokenText());
+    const std::string_view Text = GetTokenText();
+    KelSymbol* pSymbol = g_SymbolTable.Find(KelNameKey::MakeInText(Text, yylloc.m_uiBegin), Text);
     if (!pSymbol)
         return ReturnNewName();
     if (pSymbol->GetType() == SYMBOL_FUNCTION)

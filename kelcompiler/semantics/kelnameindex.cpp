@@ -12,35 +12,56 @@ constexpr size_t g_ciInitialSize = 256;
 constexpr size_t g_ciLargestKeptSize = 4096;
 }
 
+const KelNameIndex::KelSlot KelNameIndex::s_EmptySlot{};
+
+KelSymbol* KelNameIndex::FindLongIn(const KelSlot* pSlots, size_t uiMask, const KelNameKey& Key,
+                                     std::string_view Name)
+{
+    for (size_t uiSlot = Key.GetHash() & uiMask;; uiSlot = (uiSlot + 1) & uiMask)
+    {
+        const KelSlot& Slot = pSlots[uiSlot];
+        if (!Slot.m_pSymbol)
+            return nullptr;
+        if (Slot.m_Key == Key &&
+            KelNameKey::HaveEqualTails(Slot.m_pSymbol->m_pDetails->m_pName, Name.data(), Name.size()))
+            return Slot.m_pSymbol;
+    }
+}
+
 void KelNameIndex::Insert(const KelNameKey& Key, KelSymbol* pSymbol)
 {
     KEL_CHECK(pSymbol);
-    if (2 * (m_uiCount + 1) > m_uiSize)
+    if (!m_pOwnedSlots || 2 * (m_uiCount + 1) > m_uiMask + 1)
         Grow();
-    const size_t uiMask = m_uiSize - 1;
-    size_t uiSlot = Key.GetHash() & uiMask;
-    while (m_pSlots[uiSlot].m_pSymbol)
-        uiSlot = (uiSlot + 1) & uiMask;
-    m_pSlots[uiSlot] = {Key, pSymbol};
+    KelSlot* pSlots = m_pOwnedSlots.get();
+    size_t uiSlot = Key.GetHash() & m_uiMask;
+    while (pSlots[uiSlot].m_pSymbol)
+        uiSlot = (uiSlot + 1) & m_uiMask;
+    pSlots[uiSlot] = {Key, pSymbol};
     ++m_uiCount;
 }
 
+// The slots anew, twice as many; the old ones stay until the new ones are
+// filled.
 void KelNameIndex::Grow()
 {
-    const size_t uiOldSize = m_uiSize;
-    std::unique_ptr<KelSlot[]> pOld = std::move(m_pSlots);
-    m_uiSize = uiOldSize ? uiOldSize * 2 : g_ciInitialSize;
-    m_pSlots = std::make_unique<KelSlot[]>(m_uiSize);
-    const size_t uiMask = m_uiSize - 1;
+    const size_t uiOldSize = m_pOwnedSlots ? m_uiMask + 1 : 0;
+    const size_t uiSize = uiOldSize ? uiOldSize * 2 : g_ciInitialSize;
+    std::unique_ptr<KelSlot[]> pSlots = std::make_unique<KelSlot[]>(uiSize);
+    const size_t uiMask = uiSize - 1;
     for (size_t i = 0; i < uiOldSize; ++i)
     {
-        if (!pOld[i].m_pSymbol)
+        const KelSlot& Old = m_pOwnedSlots[i];
+        if (!Old.m_pSymbol)
             continue;
-        size_t uiSlot = pOld[i].m_Key.GetHash() & uiMask;
-        while (m_pSlots[uiSlot].m_pSymbol)
+        size_t uiSlot = Old.m_Key.GetHash() & uiMask;
+        while (pSlots[uiSlot].m_pSymbol)
             uiSlot = (uiSlot + 1) & uiMask;
-        m_pSlots[uiSlot] = pOld[i];
+        pSlots[uiSlot] = Old;
     }
+    m_pOwnedSlots = std::move(pSlots);
+    m_pSlots = m_pOwnedSlots.get();
+    m_uiMask = uiMask;
 }
 
 void KelNameIndex::Clear()
@@ -48,11 +69,12 @@ void KelNameIndex::Clear()
     if (m_uiCount == 0)
         return;
     m_uiCount = 0;
-    if (m_uiSize > g_ciLargestKeptSize)
+    if (m_uiMask + 1 > g_ciLargestKeptSize)
     {
-        m_pSlots.reset();
-        m_uiSize = 0;
+        m_pOwnedSlots.reset();
+        m_pSlots = &s_EmptySlot;
+        m_uiMask = 0;
         return;
     }
-    std::fill_n(m_pSlots.get(), m_uiSize, KelSlot{});
+    std::fill_n(m_pOwnedSlots.get(), m_uiMask + 1, KelSlot{});
 }

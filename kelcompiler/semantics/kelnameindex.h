@@ -30,23 +30,23 @@ public:
     // power of two, uiMask one less; one of them must be empty.
     static KelSymbol* FindIn(const KelSlot* pSlots, size_t uiMask, const KelNameKey& Key, std::string_view Name)
     {
+        // A name of at most eight bytes is its key: the loop inlined into
+        // the scanner needs only a few registers then.
+        if (Name.size() > 8)
+            return FindLongIn(pSlots, uiMask, Key, Name);
         for (size_t uiSlot = Key.GetHash() & uiMask;; uiSlot = (uiSlot + 1) & uiMask)
         {
             const KelSlot& Slot = pSlots[uiSlot];
             if (!Slot.m_pSymbol)
                 return nullptr;
-            // Only a long name's symbol is read, and only for its bytes past
-            // the eighth.
-            if (Slot.m_Key == Key &&
-                (Name.size() <= 8 ||
-                 KelNameKey::HaveEqualTails(Slot.m_pSymbol->m_pDetails->m_pName, Name.data(), Name.size())))
+            if (Slot.m_Key == Key)
                 return Slot.m_pSymbol;
         }
     }
 
     KelSymbol* Find(const KelNameKey& Key, std::string_view Name) const
     {
-        return m_uiCount == 0 ? nullptr : FindIn(m_pSlots.get(), m_uiSize - 1, Key, Name);
+        return FindIn(m_pSlots, m_uiMask, Key, Name);
     }
     // Enters a symbol under that name, which must not be entered yet.
     void Insert(const KelNameKey& Key, KelSymbol* pSymbol);
@@ -55,10 +55,18 @@ public:
     size_t GetCount() const { return m_uiCount; }
 
 private:
+    // FindIn for a name of more than eight bytes, whose symbol is read for
+    // the bytes past the eighth.
+    static KelSymbol* FindLongIn(const KelSlot* pSlots, size_t uiMask, const KelNameKey& Key, std::string_view Name);
     void Grow();
 
-    std::unique_ptr<KelSlot[]> m_pSlots;
-    size_t m_uiSize = 0;
+    // Without slots of its own the index looks in a single empty one, so a
+    // lookup needs no test of its own.
+    static const KelSlot s_EmptySlot;
+
+    std::unique_ptr<KelSlot[]> m_pOwnedSlots;
+    const KelSlot* m_pSlots = &s_EmptySlot; // m_pOwnedSlots or s_EmptySlot
+    size_t m_uiMask = 0; // the number of slots less one
     size_t m_uiCount = 0;
 };
 

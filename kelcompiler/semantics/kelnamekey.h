@@ -29,6 +29,10 @@ struct KelNameKey
     }
 
     static constexpr KelNameKey Make(std::string_view Name);
+    // The same key for a name inside a text that has uiBytesBefore bytes in
+    // front of it: a short name's bytes are then read in one word, the one
+    // that ends where the name ends.
+    static KelNameKey MakeInText(std::string_view Name, size_t uiBytesBefore);
     // Whether two names with equal keys are equal: their bytes past the
     // eighth.
     static constexpr bool HaveEqualTails(const char* pName, const char* pOther, size_t uiLength);
@@ -38,13 +42,31 @@ private:
     static constexpr uint64_t Load4(const char* p);
     static constexpr uint64_t LoadShort(const char* p, size_t uiLength);
     static constexpr uint64_t m_ciMultiplier = 0x9E3779B97F4A7C15ull;
+    static constexpr uint64_t m_ciSeed = 0xA0761D6478BD642Full;
+    static constexpr KelNameKey MakeShort(uint64_t uiPrefix, size_t uiLength);
     static constexpr uint64_t Fold(uint64_t uiHash) { return uiHash ^ (uiHash >> 32); }
-    // A full mix of the 64 bits (the finalizer of MurmurHash3).
-    static constexpr uint64_t Finish(uint64_t uiHash)
+    // The full product of two words, its halves folded together: every bit
+    // of either reaches the low bits, from which the index takes its slot,
+    // by one multiplication (most names are a single word).
+    static constexpr uint64_t Mix(uint64_t uiA, uint64_t uiB)
     {
-        uiHash = (uiHash ^ (uiHash >> 33)) * 0xFF51AFD7ED558CCDull;
-        uiHash = (uiHash ^ (uiHash >> 33)) * 0xC4CEB9FE1A85EC53ull;
-        return uiHash ^ (uiHash >> 33);
+#if defined(__SIZEOF_INT128__)
+        __extension__ using KelWide = unsigned __int128;
+        const KelWide uiProduct = static_cast<KelWide>(uiA) * uiB;
+        return static_cast<uint64_t>(uiProduct) ^ static_cast<uint64_t>(uiProduct >> 64);
+#else
+        // Without a 128-bit type (32-bit targets): the same product from
+        // four 32-bit ones.
+        const uint64_t uiALow = uiA & 0xFFFFFFFFu, uiAHigh = uiA >> 32;
+        const uint64_t uiBLow = uiB & 0xFFFFFFFFu, uiBHigh = uiB >> 32;
+        const uint64_t uiLowLow = uiALow * uiBLow;
+        const uint64_t uiHighLow = uiAHigh * uiBLow;
+        const uint64_t uiLowHigh = uiALow * uiBHigh;
+        const uint64_t uiMiddle = (uiLowLow >> 32) + (uiHighLow & 0xFFFFFFFFu) + (uiLowHigh & 0xFFFFFFFFu);
+        const uint64_t uiLow = (uiMiddle << 32) | (uiLowLow & 0xFFFFFFFFu);
+        const uint64_t uiHigh = uiAHigh * uiBHigh + (uiHighLow >> 32) + (uiLowHigh >> 32) + (uiMiddle >> 32);
+        return uiLow ^ uiHigh;
+#endif
     }
 };
 
@@ -88,26 +110,43 @@ constexpr uint64_t KelNameKey::LoadShort(const char* p, size_t uiLength)
     return Byte(0) | Byte(uiLength / 2) | Byte(uiLength - 1);
 }
 
+// The key of a name of at most eight bytes, from its bytes.
+constexpr KelNameKey KelNameKey::MakeShort(uint64_t uiPrefix, size_t uiLength)
+{
+    KelNameKey Key;
+    Key.m_uiPrefix = uiPrefix;
+    const uint64_t uiHash = Mix(uiPrefix ^ m_ciSeed, m_ciMultiplier);
+    Key.m_uiHashAndLength = (static_cast<uint64_t>(uiLength) << 32) | static_cast<uint32_t>(uiHash);
+    return Key;
+}
+
 constexpr KelNameKey KelNameKey::Make(std::string_view Name)
 {
     const char* p = Name.data();
     const size_t uiLength = Name.size();
+    if (uiLength <= 8)
+        return MakeShort(uiLength == 8 ? Load8(p) : LoadShort(p, uiLength), uiLength);
+    // The words of a longer name chained, each folded in after a
+    // multiplication (the length first), then mixed like a short name.
     KelNameKey Key;
-    Key.m_uiPrefix = uiLength >= 8 ? Load8(p) : LoadShort(p, uiLength);
-    // The words of the name chained, each folded in after a multiplication,
-    // then mixed so that every bit of the name reaches the low bits, from
-    // which the index takes its slot.
+    Key.m_uiPrefix = Load8(p);
     uint64_t uiHash = Key.m_uiPrefix ^ uiLength;
-    if (uiLength > 8)
-    {
-        size_t i = 8;
-        for (; uiLength - i > 8; i += 8)
-            uiHash = Fold(uiHash * m_ciMultiplier) ^ Load8(p + i);
-        uiHash = Fold(uiHash * m_ciMultiplier) ^ Load8(p + uiLength - 8); // the last eight, overlapping
-    }
-    uiHash = Finish(uiHash);
+    for (size_t i = 8; uiLength - i > 8; i += 8)
+        uiHash = Fold(uiHash * m_ciMultiplier) ^ Load8(p + i);
+    uiHash = Fold(uiHash * m_ciMultiplier) ^ Load8(p + uiLength - 8); // the last eight, overlapping
+    uiHash = Mix(uiHash ^ m_ciSeed, m_ciMultiplier);
     Key.m_uiHashAndLength = (static_cast<uint64_t>(uiLength) << 32) | static_cast<uint32_t>(uiHash);
     return Key;
+}
+
+inline KelNameKey KelNameKey::MakeInText(std::string_view Name, size_t uiBytesBefore)
+{
+    const size_t uiLength = Name.size();
+    if (uiLength - 1 >= 8 || uiLength + uiBytesBefore < 8)
+        return Make(Name);
+    // The name's bytes are the highest of the word; the ones before it are
+    // shifted out.
+    return MakeShort(Load8(Name.data() + uiLength - 8) >> (8 * (8 - uiLength)), uiLength);
 }
 
 constexpr bool KelNameKey::HaveEqualTails(const char* pName, const char* pOther, size_t uiLength)

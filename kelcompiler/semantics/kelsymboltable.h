@@ -39,6 +39,18 @@ public:
     KelSymbol* Find(const char* pName) const;
     // Inline: the scanner looks up every name it reads.
     KelSymbol* Find(std::string_view Name) const { return Find(KelNameKey::Make(Name), Name); }
+    // With the name's key already made (KelNameKey::Make or MakeInText).
+    KelSymbol* Find(const KelNameKey& Key, std::string_view Name) const
+    {
+        // No name is in both (a name taken is never entered again), so the
+        // order only decides the cost: the table's own first, the names most
+        // of a script reads, then the catalogue's.
+        if (KelSymbol* pSymbol = m_Index.Find(Key, Name))
+            return pSymbol;
+        return m_pCatalogueIndex
+                   ? KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name)
+                   : nullptr;
+    }
 
     // Appends a named symbol and takes it over. Fails, leaving the caller the
     // owner, when the name is taken (or the symbol has none).
@@ -102,15 +114,6 @@ private:
         // generator encodes each outermost statement as soon as it is parsed.
         pSymbol->SetIndex(m_iCount++);
         return pSymbol;
-    }
-    KelSymbol* Find(const KelNameKey& Key, std::string_view Name) const
-    {
-        // No name is in both: the catalogue's first, then the table's own.
-        if (m_pCatalogueIndex)
-            if (KelSymbol* pSymbol =
-                    KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name))
-                return pSymbol;
-        return m_Index.Find(Key, Name);
     }
     // Room for a symbol in the table's storage, which will be symbol number
     // m_iCount.

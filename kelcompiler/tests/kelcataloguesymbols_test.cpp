@@ -178,6 +178,25 @@ TEST(KelNameKey, SameAtBuildTimeAndAtRunTime)
     EXPECT_EQ(s_aBuilt[9].GetLength(), 26u);
 }
 
+TEST(KelNameKey, InATextSameAsAlone)
+{
+    // Names of none to ten bytes after none to nine others, in a block of
+    // exactly the text's size: the bytes before a name do not reach its key,
+    // and none outside the block is read.
+    const std::string sLetters = "abcdefghij";
+    for (size_t uiLength = 0; uiLength <= sLetters.size(); ++uiLength)
+        for (size_t uiBefore = 0; uiBefore <= 9; ++uiBefore)
+        {
+            const std::string sName = sLetters.substr(0, uiLength);
+            const std::string sText = std::string(uiBefore, 'z') + sName;
+            auto pText = std::make_unique<char[]>(sText.size());
+            std::memcpy(pText.get(), sText.data(), sText.size());
+            EXPECT_EQ(KelNameKey::MakeInText(std::string_view(pText.get() + uiBefore, uiLength), uiBefore),
+                      RunTimeKey(sName))
+                << sText;
+        }
+}
+
 TEST(KelNameKey, NamesThatDifferAnywhereDiffer)
 {
     // Pairs that share a length and differ in one byte: first, middle, last
