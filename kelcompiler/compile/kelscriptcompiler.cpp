@@ -23,6 +23,7 @@
 
 #include <climits>
 #include <new>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -142,7 +143,18 @@ private:
     // The table's symbols in table order, taken once something needs them.
     void TakeTableOrder();
     void AddNotes(const KelReportedError& Error, KelDiagnostic& Diagnostic);
-    int GetSymbolIndex(const KelSymbol* pSymbol);
+    // The symbol's index in the output; a symbol of the table is found by
+    // its number, its place in the table, anything else by the map.
+    int GetSymbolIndex(const KelSymbol* pSymbol)
+    {
+        const size_t uiPlace = static_cast<size_t>(pSymbol->GetIndex());
+        if (uiPlace < m_SymbolIndexByPlace.size() && m_TableOrder[uiPlace] == pSymbol &&
+            m_SymbolIndexByPlace[uiPlace] >= 0)
+            return m_SymbolIndexByPlace[uiPlace];
+        return AddSymbol(pSymbol);
+    }
+    // The same for a symbol not found yet: the output's symbol made for it.
+    [[gnu::noinline]] int AddSymbol(const KelSymbol* pSymbol);
     // Leaves the compile state at rest.
     void Leave();
 
@@ -152,7 +164,8 @@ private:
     int m_iNumberOfFunctions = 0;
     KelScriptTokenSink m_Tokens;
     KelReferenceRecorder m_References;
-    std::unordered_map<const KelSymbol*, int> m_SymbolIndices;
+    std::unordered_map<const KelSymbol*, int> m_SymbolIndices; // of symbols not in the table
+    std::vector<int> m_SymbolIndexByPlace; // by a table symbol's place; -1 before its first appearance
     std::vector<const KelSymbol*> m_TableOrder; // the table's symbols, for positions and suggestions
     std::vector<std::string_view> m_Names;      // their names, once a suggestion is wanted
     std::unordered_map<std::string, std::string> m_Suggestions;
@@ -203,7 +216,11 @@ void KelCompileRun::Run()
 void KelCompileRun::Parse()
 {
     if (m_Input.m_bCollectSymbols)
+    {
+        m_References.Reserve(m_Text.GetScanned().size());
+        m_Tokens.Reserve(m_Text.GetScanned().size());
         g_pReferenceRecorder = &m_References;
+    }
     BeginScanning(m_Text.GetScanned(), m_Input.m_bCollectSymbols ? &m_Tokens : nullptr,
                   m_Text.ScannedEndsWithNul(m_Input.m_bSourceEndsWithNul));
     const int iParseResult = ParseScript();
@@ -243,20 +260,33 @@ void KelCompileRun::Encode(KelOutermostStatementTranslator& Translator, std::uni
     MakeDataSegment(*pProgram);
 }
 
-int KelCompileRun::GetSymbolIndex(const KelSymbol* pSymbol)
+int KelCompileRun::AddSymbol(const KelSymbol* pSymbol)
 {
-    const auto [it, bNew] = m_SymbolIndices.try_emplace(pSymbol, static_cast<int>(m_Output.m_Symbols.m_Symbols.size()));
-    if (!bNew)
-        return it->second;
+    const size_t uiPlace = static_cast<size_t>(pSymbol->GetIndex());
+    const bool bInTable = uiPlace < m_SymbolIndexByPlace.size() && m_TableOrder[uiPlace] == pSymbol;
+    const int iIndex = static_cast<int>(m_Output.m_Symbols.m_Symbols.size());
+    if (bInTable)
+        m_SymbolIndexByPlace[uiPlace] = iIndex;
+    else
+    {
+        const auto [it, bNew] = m_SymbolIndices.try_emplace(pSymbol, iIndex);
+        if (!bNew)
+            return it->second;
+    }
     KelScriptSymbol& Symbol = m_Output.m_Symbols.m_Symbols.emplace_back();
     Symbol.m_sName = pSymbol->GetName() ? pSymbol->GetName() : "";
     Symbol.m_iDataType = DataTypeOfSymbol(*pSymbol);
     if (pSymbol->GetType() == SYMBOL_FUNCTION)
     {
         Symbol.m_eKind = KelScriptSymbolKind::BUILT_IN_FUNCTION;
-        for (int i = 0; i < m_iNumberOfFunctions && i < static_cast<int>(m_TableOrder.size()); ++i)
-            if (m_TableOrder[static_cast<size_t>(i)] == pSymbol)
-                Symbol.m_iCatalogueIndex = i;
+        // The catalogue's functions stand first in the table, in catalogue
+        // order.
+        if (bInTable && uiPlace < static_cast<size_t>(m_iNumberOfFunctions))
+            Symbol.m_iCatalogueIndex = static_cast<int>(uiPlace);
+        else if (!bInTable)
+            for (int i = 0; i < m_iNumberOfFunctions && i < static_cast<int>(m_TableOrder.size()); ++i)
+                if (m_TableOrder[static_cast<size_t>(i)] == pSymbol)
+                    Symbol.m_iCatalogueIndex = i;
     }
     else if (pSymbol->GetType() == SYMBOL_CHARACTER && pSymbol->GetDeclaration().m_uiEnd == 0)
         Symbol.m_eKind = KelScriptSymbolKind::PREDECLARED;
@@ -266,30 +296,40 @@ int KelCompileRun::GetSymbolIndex(const KelSymbol* pSymbol)
         Symbol.m_bHasDeclaration = true;
         Symbol.m_Declaration = m_Text.ToRange(pSymbol->GetDeclaration());
     }
-    return it->second;
+    return iIndex;
 }
 
 void KelCompileRun::TakeSymbols()
 {
     KelScriptSymbols& Symbols = m_Output.m_Symbols;
+    m_SymbolIndexByPlace.assign(m_TableOrder.size(), -1);
     // The variables in declaration order first.
     for (const KelSymbol* pSymbol : m_TableOrder)
         if (pSymbol->GetDeclaration().m_uiEnd != 0 && pSymbol->GetType() != SYMBOL_FUNCTION)
             GetSymbolIndex(pSymbol);
-    for (const KelReferenceRecorder::KelReference& Reference : m_References.GetReferences())
+    const std::vector<KelReferenceRecorder::KelReference>& References = m_References.GetReferences();
+    Symbols.m_References.reserve(References.size());
+    for (const KelReferenceRecorder::KelReference& Reference : References)
         Symbols.m_References.push_back(
             {GetSymbolIndex(Reference.m_pSymbol), m_Text.ToRange(Reference.m_Span), Reference.m_bDeclaration});
-    for (const KelReferenceRecorder::KelCall& Recorded : m_References.GetCalls())
+    const std::vector<KelReferenceRecorder::KelCall>& Calls = m_References.GetCalls();
+    const KelTextSpan* pArguments = m_References.GetArguments().data();
+    Symbols.m_Calls.reserve(Calls.size());
+    for (const KelReferenceRecorder::KelCall& Recorded : Calls)
     {
         KelScriptCall& Call = Symbols.m_Calls.emplace_back();
         Call.m_iSymbol = GetSymbolIndex(Recorded.m_pFunction);
         Call.m_Name = m_Text.ToRange(Recorded.m_Name);
         Call.m_OpenParenthesis = m_Text.ToRange(Recorded.m_OpenParenthesis);
+        // One block of the call's size for its arguments.
+        Call.m_Arguments.resize(Recorded.m_uiNumberOfArguments);
+        for (uint32_t i = 0; i < Recorded.m_uiNumberOfArguments; ++i)
+            Call.m_Arguments[i] = m_Text.ToRange(pArguments[Recorded.m_uiFirstArgument + i]);
         Call.m_CloseParenthesis = m_Text.ToRange(Recorded.m_CloseParenthesis);
-        for (const KelTextSpan& Argument : Recorded.m_Arguments)
-            Call.m_Arguments.push_back(m_Text.ToRange(Argument));
     }
-    for (const KelScriptTokenSink::KelToken& Token : m_Tokens.GetTokens())
+    const std::span<const KelScriptTokenSink::KelToken> Tokens = m_Tokens.GetTokens();
+    Symbols.m_Tokens.reserve(Tokens.size());
+    for (const KelScriptTokenSink::KelToken& Token : Tokens)
         Symbols.m_Tokens.push_back({Token.m_eKind, m_Text.ToRange(Token.m_Span)});
 }
 

@@ -75,7 +75,7 @@ void KelSourceText::Locate(uint32_t uiOffset, int& riLine, int& riColumn) const
     riColumn = static_cast<int>(uiOffset - m_uiLastLineStart) + 1;
 }
 
-KelSourceRange KelSourceText::ToRange(const KelTextSpan& Span) const
+KelSourceRange KelSourceText::LocateRange(const KelTextSpan& Span) const
 {
     KelSourceRange Range;
     Range.m_uiBegin = ToSourceOffset(Span.m_uiBegin);

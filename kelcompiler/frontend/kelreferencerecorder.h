@@ -3,6 +3,8 @@
 
 #include "keltextspan.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class KelFlexToBisonPasser;
@@ -26,8 +28,15 @@ public:
         KelTextSpan m_Name;
         KelTextSpan m_OpenParenthesis;
         KelTextSpan m_CloseParenthesis;
-        std::vector<KelTextSpan> m_Arguments;
+        // The call's argument spans in GetArguments(): one list for all calls,
+        // not a block of its own for each.
+        uint32_t m_uiFirstArgument;
+        uint32_t m_uiNumberOfArguments;
     };
+
+    // Room for the references and calls of a script of that many bytes, as
+    // far as a guess can tell.
+    void Reserve(size_t uiScannedSize);
 
     void AddReference(const KelSymbol* pSymbol, const KelTextSpan& Span, bool bDeclaration);
     // A call whose ")" was just read, with the arguments its collector holds.
@@ -36,10 +45,12 @@ public:
 
     const std::vector<KelReference>& GetReferences() const { return m_References; }
     const std::vector<KelCall>& GetCalls() const { return m_Calls; }
+    const std::vector<KelTextSpan>& GetArguments() const { return m_Arguments; }
 
 private:
     std::vector<KelReference> m_References;
     std::vector<KelCall> m_Calls;
+    std::vector<KelTextSpan> m_Arguments;
 };
 
 // Set by the compile while it parses a script whose symbols it collects.
