@@ -14,75 +14,58 @@ KelByteCodeEncoder::KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucC
 
 bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
 {
-    // The walk's state in locals: the bytes it writes could be anything, so
-    // members would be read again after every one.
-    std::vector<uint8_t>* const pMap = m_pMap;
-    uint8_t* const pucCodeSegment = m_pucCodeSegment;
-    KEL_CHECK(!m_bEmit || pucCodeSegment || riCodeLength == 0);
-
-    // The map records go straight into room made for all of them.
-    uint8_t* pucRecord = nullptr;
-    if (pMap)
+    KEL_CHECK(!m_bEmit || m_pucCodeSegment || riCodeLength == 0);
+    // A list made by hand may lack operands the translator always gives.
+    size_t uiCount = 0;
+    for (const KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext, ++uiCount)
     {
-        size_t uiCount = 0;
-        for (const KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext)
-            ++uiCount;
-        const size_t uiMapStart = pMap->size();
-        pMap->resize(uiMapStart + 4 * uiCount);
-        pucRecord = pMap->data() + uiMapStart;
+        const KelOperandKind Operand =
+            KelByteCodeEncoding::g_Encoding.m_aOperand[static_cast<uint8_t>(pInstr->m_iOpcode)];
+        KEL_CHECK(Operand == KelOperandKind::NONE ||
+                  (Operand == KelOperandKind::JUMP ? pInstr->m_pJumpTarget != nullptr
+                                                   : pInstr->m_pOperandSymbol != nullptr));
     }
+    const int iEnd = AssignAddresses(pFirst, riCodeLength);
 
-    int iAddress = riCodeLength;
+    // The map records go straight into room made for all of them; the
+    // emitting pass writes them whether or not the caller keeps them.
+    std::vector<uint8_t> Unkept;
+    std::vector<uint8_t>& rMap = m_pMap ? *m_pMap : Unkept;
+    const size_t uiMapStart = rMap.size();
+    if (m_pMap || m_bEmit)
+        rMap.resize(uiMapStart + 4 * uiCount);
+
     if (!m_bEmit)
     {
-        for (KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext)
+        if (m_pMap)
         {
-            pInstr->m_iFinalAddress = iAddress;
-            if (pucRecord)
-                pucRecord = PutMapRecord(pucRecord, iAddress, pInstr->m_iOrigLineNumber);
-            iAddress += KelByteCodeEncoding::g_Encoding.m_aucSize[static_cast<uint8_t>(pInstr->m_iOpcode)];
+            uint8_t* pucRecord = rMap.data() + uiMapStart;
+            for (const KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext)
+                pucRecord = PutMapRecord(pucRecord, pInstr->m_iFinalAddress, pInstr->m_iOrigLineNumber);
         }
-        riCodeLength = iAddress;
+        riCodeLength = iEnd;
         return true;
     }
 
-    for (KelIntInstr* pInstr = pFirst; pInstr; pInstr = pInstr->m_pNext)
+    size_t uiRecords = 0;
+    KelOperandFault Fault;
+    if (EmitBytesAndMap(pFirst, riCodeLength, m_pucCodeSegment, rMap.data() + uiMapStart, uiRecords, Fault))
     {
-        pInstr->m_iFinalAddress = iAddress;
-        if (pucRecord)
-            pucRecord = PutMapRecord(pucRecord, iAddress, pInstr->m_iOrigLineNumber);
-        const int iOpcode = pInstr->m_iOpcode;
-        const KelOperandKind Operand = KelByteCodeEncoding::g_Encoding.m_aOperand[static_cast<uint8_t>(iOpcode)];
-        if (Operand == KelOperandKind::NONE)
-        {
-            if (iOpcode != INSTR_NOP)
-                pucCodeSegment[iAddress++] = static_cast<uint8_t>(iOpcode);
-            continue;
-        }
-        const bool bJump = Operand == KelOperandKind::JUMP;
-        KEL_CHECK(bJump ? pInstr->m_pJumpTarget != nullptr : pInstr->m_pOperandSymbol != nullptr);
-        const int iOperand = bJump ? pInstr->m_pJumpTarget->m_iFinalAddress : pInstr->m_pOperandSymbol->GetIndex();
-        if (iOperand > KelByteCodeEncoding::g_ciMaxOperand)
-        {
-            // The map ends with the record of the instruction that failed.
-            if (pMap)
-                pMap->resize(static_cast<size_t>(pucRecord - pMap->data()));
-            riCodeLength = iAddress + 1;
-            const KelOperandFault Fault{bJump, pInstr->m_iOrigLineNumber};
-            if (m_pFault)
-                *m_pFault = Fault;
-            else
-                ReportOperandOutOfRange(Fault);
-            return false;
-        }
-        uint8_t* const pucCode = pucCodeSegment + iAddress;
-        pucCode[0] = static_cast<uint8_t>(iOpcode);
-        pucCode[1] = static_cast<uint8_t>(iOperand);
-        pucCode[2] = static_cast<uint8_t>(iOperand >> 8);
-        iAddress += 3;
+        riCodeLength = iEnd;
+        return true;
     }
-    riCodeLength = iAddress;
-    return true;
+    // The map ends with the record of the instruction that failed; the code
+    // length counts that instruction's code byte.
+    rMap.resize(uiMapStart + 4 * uiRecords);
+    const KelIntInstr* pFailed = pFirst;
+    for (size_t i = 1; i < uiRecords; ++i)
+        pFailed = pFailed->m_pNext;
+    riCodeLength = pFailed->m_iFinalAddress + 1;
+    if (m_pFault)
+        *m_pFault = Fault;
+    else
+        ReportOperandOutOfRange(Fault);
+    return false;
 }
 
 void KelByteCodeEncoder::ReportOperandOutOfRange(const KelOperandFault& Fault)

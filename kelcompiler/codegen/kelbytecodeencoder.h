@@ -65,9 +65,7 @@ public:
     static int AssignAddresses(KelIntInstr* pFirst, int iAddress);
     // The emitting pass, after AssignAddresses: writes the bytes from
     // pucCodeSegment + iAddress on, and one map record per instruction from
-    // pucMap on. It may store one byte past the code: every instruction
-    // stores its code, a NOP too (which the next one overwrites), so that
-    // the loop asks for the size only once.
+    // pucMap on.
     // Stops at an operand past 65535 and returns false with rFault set and
     // riRecords the records written, the failing instruction's included;
     // otherwise riRecords is the count of instructions.
@@ -151,11 +149,15 @@ inline bool KelByteCodeEncoder::EmitBytesAndMap(KelIntInstr* pFirst, int iAddres
         pucRecord = PutMapRecord(pucRecord, iAddress, pInstr->m_iOrigLineNumber);
         const uint8_t ucCode = static_cast<uint8_t>(pInstr->m_iOpcode);
         uint8_t* const pucCode = pucCodeSegment + iAddress;
-        pucCode[0] = ucCode;
         const int iSize = KelByteCodeEncoding::g_Encoding.m_aucSize[ucCode];
         iAddress += iSize;
         if (iSize != 3)
+        {
+            if (iSize != 0) // a NOP takes no byte
+                pucCode[0] = ucCode;
             continue;
+        }
+        pucCode[0] = ucCode;
         // An instruction with an operand: its symbol was checked when it was
         // made, and the translator gives every jump its target.
         const bool bJump = KelByteCodeEncoding::g_Encoding.m_aOperand[ucCode] == KelOperandKind::JUMP;

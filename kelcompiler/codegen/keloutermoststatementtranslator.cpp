@@ -34,14 +34,12 @@ bool KelOutermostStatementTranslator::CanSucceed()
 
 void KelOutermostStatementTranslator::Reserve(size_t uiScannedSize)
 {
-    // One byte more for the byte the emitting pass may store past the code.
     const size_t uiCode = std::min(uiScannedSize, g_ciLargestReservation / g_ciCodeBytesPerScannedByte) *
                           g_ciCodeBytesPerScannedByte;
-    const size_t uiCodeRoom = uiCode + 1;
-    if (uiCodeRoom > m_uiCodeCapacity && m_iCodeLength == 0)
+    if (uiCode > m_uiCodeCapacity && m_iCodeLength == 0)
     {
-        m_pCode = std::make_unique_for_overwrite<uint8_t[]>(uiCodeRoom);
-        m_uiCodeCapacity = uiCodeRoom;
+        m_pCode = std::make_unique_for_overwrite<uint8_t[]>(uiCode);
+        m_uiCodeCapacity = uiCode;
     }
     m_Map.reserve(std::min(uiScannedSize, g_ciLargestReservation / g_ciMapBytesPerScannedByte) *
                   g_ciMapBytesPerScannedByte);
@@ -109,8 +107,7 @@ void KelOutermostStatementTranslator::Encode(KelIntInstr* pFirst)
         throw std::bad_alloc();
 
     const int iLength = KelByteCodeEncoder::AssignAddresses(pFirst, m_iCodeLength);
-    // The emitting pass may store one byte past the code.
-    GrowCode(static_cast<size_t>(iLength) + 1);
+    GrowCode(static_cast<size_t>(iLength));
     const size_t uiMapLength = m_uiMapLength + 4 * uiInstructions;
     if (uiMapLength > m_Map.size())
         GrowMap(uiMapLength);

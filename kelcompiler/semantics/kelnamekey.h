@@ -2,6 +2,7 @@
 #define KELNAMEKEY_H
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -38,8 +39,8 @@ struct KelNameKey
     static constexpr bool HaveEqualTails(const char* pName, const char* pOther, size_t uiLength);
 
 private:
-    static constexpr uint64_t Load8(const char* p);
-    static constexpr uint64_t Load4(const char* p);
+    template <size_t N>
+    static constexpr uint64_t Load(const char* p);
     static constexpr uint64_t LoadShort(const char* p, size_t uiLength);
     static constexpr uint64_t m_ciMultiplier = 0x9E3779B97F4A7C15ull;
     static constexpr uint64_t m_ciSeed = 0xA0761D6478BD642Full;
@@ -70,30 +71,19 @@ private:
     }
 };
 
-constexpr uint64_t KelNameKey::Load8(const char* p)
+// The first N bytes at p as a number, the first in the lowest byte.
+template <size_t N>
+constexpr uint64_t KelNameKey::Load(const char* p)
 {
+    static_assert(N == 4 || N == 8);
     if (std::is_constant_evaluated() || std::endian::native != std::endian::little)
     {
         uint64_t uiWord = 0;
-        for (int i = 0; i < 8; ++i)
+        for (size_t i = 0; i < N; ++i)
             uiWord |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
         return uiWord;
     }
-    uint64_t uiWord;
-    std::memcpy(&uiWord, p, sizeof uiWord);
-    return uiWord;
-}
-
-constexpr uint64_t KelNameKey::Load4(const char* p)
-{
-    if (std::is_constant_evaluated() || std::endian::native != std::endian::little)
-    {
-        uint64_t uiWord = 0;
-        for (int i = 0; i < 4; ++i)
-            uiWord |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-        return uiWord;
-    }
-    uint32_t uiWord;
+    std::conditional_t<N == 8, uint64_t, uint32_t> uiWord;
     std::memcpy(&uiWord, p, sizeof uiWord);
     return uiWord;
 }
@@ -103,7 +93,7 @@ constexpr uint64_t KelNameKey::Load4(const char* p)
 constexpr uint64_t KelNameKey::LoadShort(const char* p, size_t uiLength)
 {
     if (uiLength >= 4)
-        return Load4(p) | (Load4(p + uiLength - 4) << (8 * (uiLength - 4)));
+        return Load<4>(p) | (Load<4>(p + uiLength - 4) << (8 * (uiLength - 4)));
     if (uiLength == 0)
         return 0;
     const auto Byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i); };
@@ -125,15 +115,15 @@ constexpr KelNameKey KelNameKey::Make(std::string_view Name)
     const char* p = Name.data();
     const size_t uiLength = Name.size();
     if (uiLength <= 8)
-        return MakeShort(uiLength == 8 ? Load8(p) : LoadShort(p, uiLength), uiLength);
+        return MakeShort(uiLength == 8 ? Load<8>(p) : LoadShort(p, uiLength), uiLength);
     // The words of a longer name chained, each folded in after a
     // multiplication (the length first), then mixed like a short name.
     KelNameKey Key;
-    Key.m_uiPrefix = Load8(p);
+    Key.m_uiPrefix = Load<8>(p);
     uint64_t uiHash = Key.m_uiPrefix ^ uiLength;
     for (size_t i = 8; uiLength - i > 8; i += 8)
-        uiHash = Fold(uiHash * m_ciMultiplier) ^ Load8(p + i);
-    uiHash = Fold(uiHash * m_ciMultiplier) ^ Load8(p + uiLength - 8); // the last eight, overlapping
+        uiHash = Fold(uiHash * m_ciMultiplier) ^ Load<8>(p + i);
+    uiHash = Fold(uiHash * m_ciMultiplier) ^ Load<8>(p + uiLength - 8); // the last eight, overlapping
     uiHash = Mix(uiHash ^ m_ciSeed, m_ciMultiplier);
     Key.m_uiHashAndLength = (static_cast<uint64_t>(uiLength) << 32) | static_cast<uint32_t>(uiHash);
     return Key;
@@ -146,7 +136,7 @@ inline KelNameKey KelNameKey::MakeInText(std::string_view Name, size_t uiBytesBe
         return Make(Name);
     // The name's bytes are the highest of the word; the ones before it are
     // shifted out.
-    return MakeShort(Load8(Name.data() + uiLength - 8) >> (8 * (8 - uiLength)), uiLength);
+    return MakeShort(Load<8>(Name.data() + uiLength - 8) >> (8 * (8 - uiLength)), uiLength);
 }
 
 constexpr bool KelNameKey::HaveEqualTails(const char* pName, const char* pOther, size_t uiLength)
@@ -154,9 +144,9 @@ constexpr bool KelNameKey::HaveEqualTails(const char* pName, const char* pOther,
     if (uiLength <= 8)
         return true;
     for (size_t i = 8; uiLength - i > 8; i += 8)
-        if (Load8(pName + i) != Load8(pOther + i))
+        if (Load<8>(pName + i) != Load<8>(pOther + i))
             return false;
-    return Load8(pName + uiLength - 8) == Load8(pOther + uiLength - 8);
+    return Load<8>(pName + uiLength - 8) == Load<8>(pOther + uiLength - 8);
 }
 
 #endif
