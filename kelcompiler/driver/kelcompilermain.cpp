@@ -13,6 +13,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 const char g_szFunctionTableFilename[] = "FunctionTable.bin";
@@ -108,10 +112,23 @@ int CompileAndWrite(int argc, char* argv[])
     EndWithoutTearDown();
     return 0;
 }
+
+// A run holds a few blocks of some hundred kilobytes (the source, the code,
+// the map, the tree's chunks) and lets them go before it ends. From the heap
+// their memory is used again by the blocks that come after, where blocks of
+// their own would each be mapped, faulted in page by page and unmapped.
+void KeepLargeBlocksOnTheHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    KeepLargeBlocksOnTheHeap();
     KelOutputSignalGuard::Install();
     try
     {
