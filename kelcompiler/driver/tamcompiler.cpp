@@ -115,6 +115,10 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
     Input.m_Source = std::string_view(pSourceBytes.get(), uiSourceLength);
     Input.m_bSourceEndsWithNul = true;
     KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+    // Nothing of the compile's results points into the source: its memory
+    // serves the outputs that are staged next.
+    Input.m_Source = {};
+    pSourceBytes.reset();
     for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
         PrintText(Diagnostic.m_sPrintedText);
     if (Output.m_bScannerFatalError)
