@@ -3,6 +3,7 @@
 #include "kelarena.h"
 #include "kelcheck.h"
 #include "kelcompiler.h"
+#include "kelhugepages.h"
 #include "kelintinstr.h"
 
 #include <algorithm>
@@ -40,9 +41,13 @@ void KelOutermostStatementTranslator::Reserve(size_t uiScannedSize)
     {
         m_pCode = std::make_unique_for_overwrite<uint8_t[]>(uiCode);
         m_uiCodeCapacity = uiCode;
+        KelHugePages::Advise(m_pCode.get(), uiCode);
     }
+    const size_t uiMapCapacity = m_Map.capacity();
     m_Map.reserve(std::min(uiScannedSize, g_ciLargestReservation / g_ciMapBytesPerScannedByte) *
                   g_ciMapBytesPerScannedByte);
+    if (m_Map.capacity() != uiMapCapacity && m_Map.empty())
+        KelHugePages::Advise(m_Map.data(), m_Map.capacity());
 }
 
 void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyStatement)

@@ -1,6 +1,7 @@
 #include "tamcompiler.h"
 
 #include "kelcheck.h"
+#include "kelhugepages.h"
 #include "keldatasegment.h"
 #include "kelprinttext.h"
 #include "kelscriptcompiler.h"
@@ -48,6 +49,7 @@ bool ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<char[]>& 
     const uintmax_t uiSize = std::filesystem::file_size(pFilename, Error);
     size_t uiCapacity = !Error && uiSize < SIZE_MAX / 2 ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
     std::unique_ptr<char[]> pBytes = std::make_unique_for_overwrite<char[]>(uiCapacity + 1); // and the NUL
+    KelHugePages::Advise(pBytes.get(), uiCapacity + 1);
     size_t uiLength = 0;
     for (;;)
     {
