@@ -96,9 +96,12 @@ string(REGEX MATCHALL "\n" kel_newlines "${kel_before}")
 list(LENGTH kel_newlines kel_line)
 math(EXPR kel_line "${kel_line} + 3")
 get_filename_component(kel_in_name "${KEL_IN}" ABSOLUTE)
+# The inserted lines are this script's: a debugger shows them here.
+math(EXPR kel_script_line "${CMAKE_CURRENT_LIST_LINE} + 5")
 set(kel_short_way
 "yyreduce:
   /* yyn is the number of a rule to reduce with.  */
+#line ${kel_script_line} \"${CMAKE_CURRENT_LIST_FILE}\"
 #if !YYDEBUG
   {
     /* Rules of one symbol without an action: the state changes, the
