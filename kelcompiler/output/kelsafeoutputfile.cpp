@@ -194,16 +194,22 @@ bool HoldsSameBytes(const std::string& sPath, int iDescriptor, long long llSize)
     const int iOlder = open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (iOlder < 0)
         return false;
+    // Its size now, not when the output was opened, and nothing beyond it
+    // at the end: a file that grew since is no copy, however its first
+    // bytes read.
+    struct stat Info;
+    bool bSame = fstat(iOlder, &Info) == 0 && static_cast<long long>(Info.st_size) == llSize;
     char acNew[16384];
     char acOlder[sizeof acNew];
-    bool bSame = true;
-    for (off_t iOffset = 0; bSame && iOffset < llSize;)
+    off_t iOffset = 0;
+    while (bSame && iOffset < llSize)
     {
         const ssize_t iNew = pread(iDescriptor, acNew, sizeof acNew, iOffset);
         const ssize_t iOld = iNew > 0 ? pread(iOlder, acOlder, static_cast<size_t>(iNew), iOffset) : -1;
         bSame = iNew > 0 && iOld == iNew && std::memcmp(acNew, acOlder, static_cast<size_t>(iNew)) == 0;
         iOffset += iNew;
     }
+    bSame = bSame && pread(iOlder, acOlder, 1, iOffset) == 0;
     close(iOlder);
     return bSame;
 }

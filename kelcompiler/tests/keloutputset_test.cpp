@@ -146,6 +146,151 @@ TEST_F(KelOutputSetTest, NoneReplacedWhenOneFails)
         GTEST_SKIP() << sDevice << (sDevice.empty() ? "" : "; ") << sDisk;
 }
 
+// ---------------------------------------------------------------------------
+// An output that replaces a regular file with the very bytes it holds keeps
+// that file; any other bytes replace it.
+
+// Bytes of no short period, so that a piece read from the wrong place shows.
+std::string PatternBytes(size_t uiSize)
+{
+    std::string sBytes(uiSize, '\0');
+    for (size_t i = 0; i < uiSize; ++i)
+        sBytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return sBytes;
+}
+
+// Writes sBytes as the programs do: single bytes, pieces of an odd size
+// through the stream and one large rest.
+void WriteInPieces(KelSafeOutputFile& File, const std::string& sBytes)
+{
+    size_t uiDone = 0;
+    for (; uiDone < sBytes.size() && uiDone < 3; ++uiDone)
+        File.WriteUInt8(static_cast<uint8_t>(sBytes[uiDone]));
+    const size_t uiPieces = sBytes.size() / 2;
+    for (; uiDone + 4099 <= uiPieces; uiDone += 4099)
+        ASSERT_EQ(std::fwrite(sBytes.data() + uiDone, 1, 4099, File.GetStream()), 4099u);
+    File.Write(sBytes.data() + uiDone, sBytes.size() - uiDone);
+}
+
+// One byte, and many of the pieces in which the two files are compared,
+// the last one short.
+const size_t g_auiOutputSizes[] = {1, 150000};
+
+struct ComparisonCase
+{
+    const char* pCase;
+    std::string (*pOlder)(const std::string& sNew); // the older file's bytes
+    bool bStays;
+};
+
+std::string FlipAt(std::string sBytes, size_t uiAt)
+{
+    sBytes[uiAt] = static_cast<char>(sBytes[uiAt] ^ 1);
+    return sBytes;
+}
+
+const ComparisonCase g_aComparisonCases[] = {
+    {"SameBytes", [](const std::string& sNew) { return sNew; }, true},
+    {"FirstByteDiffers", [](const std::string& sNew) { return FlipAt(sNew, 0); }, false},
+    {"MiddleByteDiffers", [](const std::string& sNew) { return FlipAt(sNew, sNew.size() / 2); }, false},
+    {"LastByteDiffers", [](const std::string& sNew) { return FlipAt(sNew, sNew.size() - 1); }, false},
+    {"OutputLonger", [](const std::string& sNew) { return sNew.substr(0, sNew.size() - 1); }, false},
+    {"OutputShorter", [](const std::string& sNew) { return sNew + "x"; }, false},
+    {"OlderEmpty", [](const std::string&) { return std::string(); }, false},
+};
+
+TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
+{
+    const std::string sName = (m_Folder / "c.out").string();
+    const timespec aOld[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
+    for (const size_t uiSize : g_auiOutputSizes)
+    {
+        const std::string sNew = PatternBytes(uiSize);
+        for (const ComparisonCase& Case : g_aComparisonCases)
+        {
+            SCOPED_TRACE(std::string(Case.pCase) + " of " + std::to_string(uiSize) + " bytes");
+            m_Folder.WriteFile("c.out", Case.pOlder(sNew));
+            ASSERT_EQ(chmod(sName.c_str(), 0600), 0);
+            ASSERT_EQ(utimensat(AT_FDCWD, sName.c_str(), aOld, 0), 0);
+            struct stat Before;
+            ASSERT_EQ(stat(sName.c_str(), &Before), 0);
+
+            KelOutputSet Outputs;
+            KelSafeOutputFile& C = Outputs.Open(sName);
+            ASSERT_TRUE(C.IsOpen());
+            WriteInPieces(C, sNew);
+            ASSERT_TRUE(Outputs.CommitAll());
+            struct stat After;
+            ASSERT_EQ(stat(sName.c_str(), &After), 0);
+            EXPECT_EQ(After.st_ino == Before.st_ino, Case.bStays);
+            EXPECT_GT(After.st_mtime, Before.st_mtime);
+            EXPECT_EQ(After.st_mode & 07777, 0600u);
+            EXPECT_TRUE(m_Folder.ReadFile("c.out") == sNew) << "the bytes of c.out";
+            EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
+        }
+    }
+    // Nothing written over an empty older file: nothing to replace.
+    m_Folder.WriteFile("c.out", "");
+    struct stat Before;
+    ASSERT_EQ(stat(sName.c_str(), &Before), 0);
+    KelOutputSet Outputs;
+    Outputs.Open(sName);
+    ASSERT_TRUE(Outputs.CommitAll());
+    struct stat After;
+    ASSERT_EQ(stat(sName.c_str(), &After), 0);
+    EXPECT_EQ(After.st_ino, Before.st_ino);
+    EXPECT_EQ(After.st_size, 0);
+}
+
+// The older file changes after the output was opened and written with its
+// bytes: what it holds when the output is committed decides.
+TEST_F(KelOutputSetTest, OlderFileChangedBeforeCommitIsReplaced)
+{
+    const std::string sName = (m_Folder / "c.out").string();
+    const struct
+    {
+        const char* pCase;
+        void (*pChange)(const std::string& sName, const std::string& sBytes);
+    } aCases[] = {
+        {"OneByteOverwritten",
+         [](const std::string& sName, const std::string& sBytes)
+         {
+             const int iFile = open(sName.c_str(), O_WRONLY);
+             ASSERT_GE(iFile, 0);
+             const char cOther = static_cast<char>(sBytes[sBytes.size() / 2] ^ 1);
+             EXPECT_EQ(pwrite(iFile, &cOther, 1, static_cast<off_t>(sBytes.size() / 2)), 1);
+             close(iFile);
+         }},
+        {"Grown",
+         [](const std::string& sName, const std::string&)
+         {
+             FILE* pFile = std::fopen(sName.c_str(), "ab");
+             ASSERT_NE(pFile, nullptr);
+             std::fputs("more", pFile);
+             std::fclose(pFile);
+         }},
+        {"Shrunk", [](const std::string& sName, const std::string& sBytes)
+         { ASSERT_EQ(truncate(sName.c_str(), static_cast<off_t>(sBytes.size() - 1)), 0); }},
+    };
+    for (const size_t uiSize : g_auiOutputSizes)
+    {
+        const std::string sNew = PatternBytes(uiSize);
+        for (const auto& Case : aCases)
+        {
+            SCOPED_TRACE(std::string(Case.pCase) + " of " + std::to_string(uiSize) + " bytes");
+            m_Folder.WriteFile("c.out", sNew);
+            KelOutputSet Outputs;
+            KelSafeOutputFile& C = Outputs.Open(sName);
+            ASSERT_TRUE(C.IsOpen());
+            WriteInPieces(C, sNew);
+            Case.pChange(sName, sNew);
+            ASSERT_TRUE(Outputs.CommitAll());
+            EXPECT_TRUE(m_Folder.ReadFile("c.out") == sNew) << "the bytes of c.out";
+            EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
+        }
+    }
+}
+
 // A set that is given up, or destroyed, leaves the older files alone.
 TEST_F(KelOutputSetTest, DiscardedSetChangesNothing)
 {

@@ -431,6 +431,47 @@ TEST_F(KelReliabilityTest, DeviceAndPipeAreWrittenInPlace)
         GTEST_SKIP() << sReason;
 }
 
+// A rebuild of an unchanged script keeps its outputs, the very files they
+// were, with the time of a rebuild; a changed script replaces them.
+TEST_F(KelReliabilityTest, RebuildKeepsOutputsOfTheSameBytes)
+{
+    const KelPlainOutputs Plain = CompileNewScriptPlainly();
+    MakeOlderOutputs(false);
+    ASSERT_EQ(RunCompiler({"s.txt"}).GetOutput(), ""); // the outputs of the new script
+    const timespec aOld[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
+    struct stat aBefore[2];
+    const char* const apOutputs[] = {"s.bin", "s.map"};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ(utimensat(AT_FDCWD, (m_Folder / apOutputs[i]).c_str(), aOld, 0), 0);
+        ASSERT_EQ(stat((m_Folder / apOutputs[i]).c_str(), &aBefore[i]), 0);
+    }
+
+    const KelChildProcess Run = RunCompiler({"s.txt"});
+    EXPECT_EQ(DescribeEnd(Run), "exit status 0");
+    EXPECT_EQ(Run.GetOutput(), "");
+    for (int i = 0; i < 2; ++i)
+    {
+        struct stat After;
+        ASSERT_EQ(stat((m_Folder / apOutputs[i]).c_str(), &After), 0);
+        EXPECT_EQ(After.st_ino, aBefore[i].st_ino) << apOutputs[i];
+        EXPECT_GT(After.st_mtime, aBefore[i].st_mtime) << apOutputs[i];
+    }
+    EXPECT_TRUE(m_Folder.ReadFile("s.bin") == Plain.sImage);
+    EXPECT_TRUE(m_Folder.ReadFile("s.map") == Plain.sMap);
+
+    m_Folder.WriteFile("s.txt", g_sOlderScript);
+    EXPECT_EQ(RunCompiler({"s.txt"}).GetOutput(), "");
+    for (int i = 0; i < 2; ++i)
+    {
+        struct stat After;
+        ASSERT_EQ(stat((m_Folder / apOutputs[i]).c_str(), &After), 0);
+        EXPECT_NE(After.st_ino, aBefore[i].st_ino) << apOutputs[i];
+    }
+    EXPECT_FALSE(m_Folder.ReadFile("s.bin") == Plain.sImage);
+    ExpectOlderPairListed();
+}
+
 // A link leads to the file that is replaced; permissions stay, and as root
 // so does the owner.
 TEST_F(KelReliabilityTest, LinksPermissionsAndOwnersStay)
