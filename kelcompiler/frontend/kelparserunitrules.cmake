@@ -9,7 +9,9 @@
 # the action switch to its default, pops one symbol and pushes the copies
 # back. Their value and place stay what they are; only the state on top of
 # the stack changes, to the one Bison's goto tables give for the rule's left
-# side. That is all the short way does. The parser takes the same steps at
+# side. That is all the short way does; where the new state reduces by
+# default (without a lookahead) by another such rule, that one follows at
+# once, as the parser would do next. The parser takes the same steps at
 # the same moments (the same reductions in the same order, reading each
 # lookahead when it did before), so every action and every diagnostic is the
 # same: only the copying is left out.
@@ -110,11 +112,21 @@ set(kel_short_way
     if (yyunitrule[yyn])
       {
         yyerror_range[1] = *yylsp;
-        const int yylhs = yyr1[yyn] - YYNTOKENS;
-        const int yyi = yypgoto[yylhs] + yyssp[-1];
-        yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == yyssp[-1]
-                   ? yytable[yyi]
-                   : yydefgoto[yylhs]);
+        const int yybelow = yyssp[-1];
+        for (;;)
+          {
+            const int yylhs = yyr1[yyn] - YYNTOKENS;
+            const int yyi = yypgoto[yylhs] + yybelow;
+            yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == yybelow
+                       ? yytable[yyi]
+                       : yydefgoto[yylhs]);
+            /* A new state that reduces by default (it needs no lookahead
+               for that) by another such rule: that reduction too. The
+               accepting state reduces by no rule: the chain ends before it. */
+            if (!yypact_value_is_default (yypact[yystate]) || !yyunitrule[yydefact[yystate]])
+              break;
+            yyn = yydefact[yystate];
+          }
         goto yysetstate;
       }
   }
