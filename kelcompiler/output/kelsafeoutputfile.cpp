@@ -2,10 +2,12 @@
 
 #include "keloutputset.h"
 #include "keloutputsignalguard.h"
+#include "keloutputstage.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <random>
 #include <utility>
@@ -191,25 +193,32 @@ bool LinkUnnamed(int iDescriptor, const std::string& sName)
 // Whether the file sPath holds exactly the llSize bytes of iDescriptor.
 bool HoldsSameBytes(const std::string& sPath, int iDescriptor, long long llSize)
 {
+    // Large pieces: this compares outputs of many megabytes. Without the
+    // memory for them the older file is simply replaced.
+    constexpr long long cllPiece = 256 * 1024;
+    const size_t uiPiece = static_cast<size_t>(llSize < cllPiece ? (llSize > 0 ? llSize : 1) : cllPiece);
+    const std::unique_ptr<char[]> pBuffers(new (std::nothrow) char[2 * uiPiece]);
+    if (!pBuffers)
+        return false;
+    char* const pNew = pBuffers.get();
+    char* const pOlder = pNew + uiPiece;
     const int iOlder = open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (iOlder < 0)
         return false;
     // Its size now, not when the output was opened, and nothing beyond it
-    // at the end: a file that grew since is no copy, however its first
-    // bytes read.
+    // at the end: a file that grew since is no copy, however its first bytes
+    // read.
     struct stat Info;
     bool bSame = fstat(iOlder, &Info) == 0 && static_cast<long long>(Info.st_size) == llSize;
-    char acNew[16384];
-    char acOlder[sizeof acNew];
     off_t iOffset = 0;
-    while (bSame && iOffset < llSize)
+    for (; bSame && iOffset < llSize;)
     {
-        const ssize_t iNew = pread(iDescriptor, acNew, sizeof acNew, iOffset);
-        const ssize_t iOld = iNew > 0 ? pread(iOlder, acOlder, static_cast<size_t>(iNew), iOffset) : -1;
-        bSame = iNew > 0 && iOld == iNew && std::memcmp(acNew, acOlder, static_cast<size_t>(iNew)) == 0;
+        const ssize_t iNew = pread(iDescriptor, pNew, uiPiece, iOffset);
+        const ssize_t iOld = iNew > 0 ? pread(iOlder, pOlder, static_cast<size_t>(iNew), iOffset) : -1;
+        bSame = iNew > 0 && iOld == iNew && std::memcmp(pNew, pOlder, static_cast<size_t>(iNew)) == 0;
         iOffset += iNew;
     }
-    bSame = bSame && pread(iOlder, acOlder, 1, iOffset) == 0;
+    bSame = bSame && pread(iOlder, pOlder, 1, iOffset) == 0;
     close(iOlder);
     return bSame;
 }
@@ -230,6 +239,8 @@ bool WriteAll(int iDescriptor, const char* pData, size_t uiSize)
 }
 #endif
 } // namespace
+
+KelSafeOutputFile::KelSafeOutputFile() = default;
 
 KelSafeOutputFile::~KelSafeOutputFile()
 {
@@ -333,18 +344,7 @@ bool KelSafeOutputFile::CreateTemporary(const std::string& sFolder)
     // Read and write: an output written in place is copied from here.
     const int iDescriptor = open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (iDescriptor >= 0)
-    {
-        m_pFile = fdopen(iDescriptor, "w+b");
-        if (!m_pFile)
-        {
-            const int iError = errno;
-            close(iDescriptor);
-            if (iError == ENOMEM)
-                throw std::bad_alloc();
-            return false;
-        }
-        return true;
-    }
+        return OpenStream(iDescriptor);
     // Only a file system that cannot make unnamed files is worth a second try.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return false;
@@ -403,26 +403,73 @@ bool KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
             continue;
         }
         SetTemporaryName(std::move(sName));
-        m_pFile = fdopen(iDescriptor, "w+b");
-        if (!m_pFile)
-        {
-            const int iError = errno;
-            close(iDescriptor);
-            Discard();
-            if (iError == ENOMEM)
-                throw std::bad_alloc();
-            return false;
-        }
-        return true;
+        return OpenStream(iDescriptor);
 #endif
     }
     return false;
 }
 
+#if !defined(_WIN32)
+// Takes over iDescriptor, and closes it (with a named temporary file removed)
+// when no stream can be made of it.
+bool KelSafeOutputFile::OpenStream(int iDescriptor)
+{
+    int iError = 0;
+#if defined(KEL_HAS_OUTPUT_STAGE)
+    if (m_eKind == Kind::Replace)
+    {
+        try
+        {
+            m_pStage = std::make_unique<KelOutputStage>(iDescriptor, m_llOlderSize);
+        }
+        catch (const std::bad_alloc&)
+        {
+            close(iDescriptor);
+            Discard();
+            throw;
+        }
+        if (m_pStage->Open())
+        {
+            m_pFile = m_pStage->GetStream();
+            m_iDescriptor = iDescriptor;
+            return true;
+        }
+        iError = errno;
+        m_pStage.reset(); // closes the descriptor
+    }
+    else
+#endif
+    {
+        m_pFile = fdopen(iDescriptor, "w+b");
+        if (m_pFile)
+        {
+            m_iDescriptor = iDescriptor;
+            return true;
+        }
+        iError = errno;
+        close(iDescriptor);
+    }
+    Discard();
+    if (iError == ENOMEM)
+        throw std::bad_alloc();
+    return false;
+}
+#endif
+
+void KelSafeOutputFile::CloseStream()
+{
+    if (m_pStage)
+        m_pStage.reset(); // the stream with its descriptor
+    else if (m_pFile)
+        std::fclose(m_pFile);
+    m_pFile = nullptr;
+    m_iDescriptor = -1;
+}
+
 bool KelSafeOutputFile::TakeOverPermissions()
 {
 #if !defined(_WIN32)
-    const int iDescriptor = fileno(m_pFile);
+    const int iDescriptor = m_iDescriptor;
     mode_t uiMode = static_cast<mode_t>(m_uiMode);
     const uid_t uiOwner = static_cast<uid_t>(m_lOwner);
     const gid_t uiGroup = static_cast<gid_t>(m_lGroup);
@@ -496,16 +543,28 @@ bool KelSafeOutputFile::Finish()
 {
     if (!m_pFile)
         return false;
-    const bool bGood = !m_bFailed && std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
+    bool bGood = !m_bFailed && std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
 #if !defined(_WIN32)
     // An older file that already holds these very bytes needs no
     // replacement, only the time of a new one: replacing a file costs far
     // more (on ext4 the new file's blocks are written out as it is renamed)
     // than reading a small one.
+#if defined(KEL_HAS_OUTPUT_STAGE)
+    if (bGood && m_pStage && m_pStage->IsHeld())
+    {
+        // No byte is in the temporary file yet; it gets them only when the
+        // older file is to be replaced.
+        m_bUnchanged = static_cast<long long>(m_pStage->GetHeldSize()) == m_llOlderSize &&
+                       m_pStage->HoldsSameBytesAs(m_sPlace.c_str());
+        if (!m_bUnchanged)
+            bGood = m_pStage->Spill();
+        return bGood;
+    }
+#endif
     struct stat Info;
-    m_bUnchanged = bGood && m_eKind == Kind::Replace && fstat(fileno(m_pFile), &Info) == 0 &&
+    m_bUnchanged = bGood && m_eKind == Kind::Replace && fstat(m_iDescriptor, &Info) == 0 &&
                    static_cast<long long>(Info.st_size) == m_llOlderSize &&
-                   HoldsSameBytes(m_sPlace, fileno(m_pFile), m_llOlderSize);
+                   HoldsSameBytes(m_sPlace, m_iDescriptor, m_llOlderSize);
 #endif
     return bGood;
 }
@@ -515,7 +574,7 @@ bool KelSafeOutputFile::WriteInPlace()
 #if defined(_WIN32)
     return false;
 #else
-    const int iFrom = fileno(m_pFile);
+    const int iFrom = m_iDescriptor;
     const int iTo = open(m_sPlace.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (iTo < 0)
         return false;
@@ -557,7 +616,7 @@ bool KelSafeOutputFile::PutInPlace()
 #else
     // An unnamed file: a new output gets its name at once; one that replaces
     // an older file first gets a temporary name to be moved from.
-    const int iDescriptor = fileno(m_pFile);
+    const int iDescriptor = m_iDescriptor;
     if (m_eKind == Kind::Create)
     {
         if (LinkUnnamed(iDescriptor, m_sPlace))
@@ -622,11 +681,7 @@ void KelSafeOutputFile::UndoPutInPlace()
 
 void KelSafeOutputFile::Close()
 {
-    if (m_pFile)
-    {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-    }
+    CloseStream();
     if (!m_sTemporary.empty())
     {
         // Written in place, or the older file stays: the staged copy has
@@ -639,11 +694,7 @@ void KelSafeOutputFile::Close()
 
 void KelSafeOutputFile::Discard()
 {
-    if (m_pFile)
-    {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-    }
+    CloseStream();
     if (!m_sTemporary.empty())
     {
         std::remove(m_sTemporary.c_str());

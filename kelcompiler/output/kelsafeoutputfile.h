@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class KelOutputSet;
+class KelOutputStage;
 
 // An output file that is written completely or not at all. The bytes go to
 // a temporary file in the folder of the file they replace; Commit() moves it
@@ -37,12 +39,19 @@ class KelOutputSet;
 // back just before the file, still open, is moved into place. A read-only
 // file (the attribute) is refused there, like a file the user may not write.
 //
+// With glibc an output that replaces a regular file holds its bytes in
+// memory (up to a cap, see KelOutputStage) as long as they may be the older
+// file's very bytes: an output that changes nothing never writes its
+// temporary file. The temporary file is made all the same, so that an output
+// that cannot be written is found when it is opened; memory that cannot be
+// had only means that the bytes go to the file from the first on.
+//
 // Several outputs that belong together are committed through KelOutputSet.
 // Running out of memory throws std::bad_alloc; nothing is left behind then.
 class KelSafeOutputFile
 {
 public:
-    KelSafeOutputFile() = default;
+    KelSafeOutputFile();
     ~KelSafeOutputFile();
     KelSafeOutputFile(const KelSafeOutputFile&) = delete;
     KelSafeOutputFile& operator=(const KelSafeOutputFile&) = delete;
@@ -96,11 +105,15 @@ private:
 
     bool CreateTemporary(const std::string& sFolder);
     bool CreateNamedTemporary(const std::string& sFolder);
+    bool OpenStream(int iDescriptor);
+    void CloseStream();
     bool TakeOverPermissions();
     void SetTemporaryName(std::string sName);
     void ClearTemporaryName();
 
     FILE* m_pFile = nullptr;
+    int m_iDescriptor = -1;      // of the temporary file, while m_pFile is open
+    std::unique_ptr<KelOutputStage> m_pStage; // the stream of m_pFile when it holds the bytes first
     std::string m_sTarget;       // as given
     std::string m_sPlace;        // the file it stands for, links followed
     std::string m_sTemporary;    // the temporary file's name while it has one

@@ -5,6 +5,7 @@
 #include "kelchildprocess.h"
 #include "keloutputset.h"
 #include "keloutputsignalguard.h"
+#include "keloutputstage.h"
 #include "keltestfolder.h"
 
 #include <gtest/gtest.h>
@@ -147,8 +148,10 @@ TEST_F(KelOutputSetTest, NoneReplacedWhenOneFails)
 }
 
 // ---------------------------------------------------------------------------
-// An output that replaces a regular file with the very bytes it holds keeps
-// that file; any other bytes replace it.
+// Outputs that replace a regular file are held in memory while they may be
+// the older file's very bytes; beyond the older file's size or the cap they
+// go on in the temporary file. Either way only the very same bytes keep the
+// older file.
 
 // Bytes of no short period, so that a piece read from the wrong place shows.
 std::string PatternBytes(size_t uiSize)
@@ -160,7 +163,8 @@ std::string PatternBytes(size_t uiSize)
 }
 
 // Writes sBytes as the programs do: single bytes, pieces of an odd size
-// through the stream and one large rest.
+// through the stream (so that the older file's size and the cap fall inside
+// a piece) and one large rest.
 void WriteInPieces(KelSafeOutputFile& File, const std::string& sBytes)
 {
     size_t uiDone = 0;
@@ -172,9 +176,9 @@ void WriteInPieces(KelSafeOutputFile& File, const std::string& sBytes)
     File.Write(sBytes.data() + uiDone, sBytes.size() - uiDone);
 }
 
-// One byte, and many of the pieces in which the two files are compared,
-// the last one short.
-const size_t g_auiOutputSizes[] = {1, 150000};
+// One byte; a size the memory holds, larger than one piece read from the
+// older file; and one beyond the cap, staged in the temporary file part-way.
+const size_t g_auiOutputSizes[] = {1, 150000, KelOutputStage::m_ciMaxHeldSize + 150000};
 
 struct ComparisonCase
 {
@@ -288,6 +292,57 @@ TEST_F(KelOutputSetTest, OlderFileChangedBeforeCommitIsReplaced)
             EXPECT_TRUE(m_Folder.ReadFile("c.out") == sNew) << "the bytes of c.out";
             EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
         }
+    }
+}
+
+// A write into the temporary file that fails (here beyond the file size
+// limit, with SIGXFSZ ignored) fails the output, whether it fails while the
+// held bytes are written out or after: no file changes.
+TEST_F(KelOutputSetTest, FailedWriteAfterMemoryReplacesNothing)
+{
+    const size_t uiCap = KelOutputStage::m_ciMaxHeldSize;
+    const struct
+    {
+        const char* pCase;
+        size_t uiOlderSize;
+        size_t uiNewSize;
+        size_t uiLimit; // bytes a file may have
+    } aCases[] = {
+        // The older file's size passed at once; the limit hit further on.
+        {"BeyondTheOlderSize", 1000, 100000, 50000},
+        // The cap passed; the limit hit after the held bytes were written.
+        {"BeyondTheCap", uiCap + 100000, uiCap + 100000, uiCap + 50000},
+        // Every byte held, of the older file's size but other bytes: the
+        // limit is hit as they are written out on commit.
+        {"WhileWritingTheHeldBytes", 100000, 100000, 50000},
+    };
+    for (const auto& Case : aCases)
+    {
+        SCOPED_TRACE(Case.pCase);
+        m_Folder.WriteFile("c.out", std::string(Case.uiOlderSize, 'o'));
+        const auto Before = m_Folder.Describe();
+        KelChildConditions Conditions;
+        Conditions.WorkingFolder = m_Folder.GetPath();
+        Conditions.llFileSizeLimit = static_cast<long long>(Case.uiLimit);
+        KelChildProcess Child;
+        ASSERT_TRUE(Child.Start(
+            [this, &Case]
+            {
+                std::signal(SIGXFSZ, SIG_IGN);
+                KelOutputSet Outputs;
+                Stage(Outputs, PatternBytes(Case.uiNewSize));
+                const bool bCommitted = Outputs.CommitAll();
+                std::printf("%s %s\n", bCommitted ? "committed" : "failed",
+                            Outputs.GetFailedFile() ? fs::path(Outputs.GetFailedFile()->GetFilename()).filename().c_str()
+                                                    : "-");
+                std::fflush(stdout);
+                return 0;
+            },
+            Conditions));
+        Child.Wait();
+        EXPECT_EQ(DescribeEnd(Child), "exit status 0");
+        EXPECT_EQ(Child.GetOutput(), "failed c.out\n");
+        EXPECT_EQ(m_Folder.Describe(), Before);
     }
 }
 

@@ -1,0 +1,162 @@
+#include "keloutputstage.h"
+
+#if defined(KEL_HAS_OUTPUT_STAGE)
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool WriteAll(int iDescriptor, const char* pData, size_t uiSize)
+{
+    while (uiSize > 0)
+    {
+        const ssize_t iWritten = write(iDescriptor, pData, uiSize);
+        if (iWritten < 0 && errno == EINTR)
+            continue;
+        if (iWritten <= 0)
+        {
+            if (iWritten == 0)
+                errno = EIO;
+            return false;
+        }
+        pData += iWritten;
+        uiSize -= static_cast<size_t>(iWritten);
+    }
+    return true;
+}
+
+ssize_t ReadSome(int iDescriptor, char* pBuffer, size_t uiSize)
+{
+    for (;;)
+    {
+        const ssize_t iRead = read(iDescriptor, pBuffer, uiSize);
+        if (iRead >= 0 || errno != EINTR)
+            return iRead;
+    }
+}
+} // namespace
+
+KelOutputStage::KelOutputStage(int iDescriptor, long long llOlderSize) : m_iDescriptor(iDescriptor)
+{
+    // Without the memory the bytes simply go to the file from the first on.
+    const size_t uiWanted = llOlderSize <= 0 ? 0
+                            : static_cast<unsigned long long>(llOlderSize) < m_ciMaxHeldSize
+                                ? static_cast<size_t>(llOlderSize)
+                                : m_ciMaxHeldSize;
+    if (uiWanted > 0)
+    {
+        m_pHeld.reset(new (std::nothrow) char[uiWanted]);
+        if (m_pHeld)
+            m_uiCapacity = uiWanted;
+    }
+}
+
+KelOutputStage::~KelOutputStage()
+{
+    if (m_pStream)
+    {
+        // Whatever the stream still buffers belongs to an output that was
+        // committed (and flushed) or given up.
+        m_bClosing = true;
+        std::fclose(m_pStream);
+    }
+    if (m_iDescriptor >= 0)
+        close(m_iDescriptor);
+}
+
+bool KelOutputStage::Open()
+{
+    // The stream buffers as glibc does for such streams (fully, BUFSIZ):
+    // the programs write in a few large pieces, which pass that buffer, and
+    // a piece larger than what may still be held spills at once.
+    const cookie_io_functions_t Functions = {nullptr, &KelOutputStage::WriteToStage, nullptr, &KelOutputStage::CloseStage};
+    m_pStream = fopencookie(this, "wb", Functions);
+    return m_pStream != nullptr;
+}
+
+bool KelOutputStage::HoldsSameBytesAs(const char* pPath) const
+{
+    if (m_bSpilled)
+        return false;
+    const int iOlder = open(pPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (iOlder < 0)
+        return false;
+    // Read to its end: a file that grew since it was looked at is no copy,
+    // however its first bytes read.
+    struct stat Info;
+    bool bSame = fstat(iOlder, &Info) == 0 && S_ISREG(Info.st_mode) &&
+                 static_cast<unsigned long long>(Info.st_size) == m_uiHeld;
+    char acOlder[64 * 1024];
+    size_t uiOffset = 0;
+    while (bSame)
+    {
+        const ssize_t iRead = ReadSome(iOlder, acOlder, sizeof acOlder);
+        if (iRead <= 0)
+        {
+            bSame = iRead == 0 && uiOffset == m_uiHeld;
+            break;
+        }
+        const size_t uiRead = static_cast<size_t>(iRead);
+        bSame = uiRead <= m_uiHeld - uiOffset && std::memcmp(m_pHeld.get() + uiOffset, acOlder, uiRead) == 0;
+        uiOffset += uiRead;
+    }
+    close(iOlder);
+    return bSame;
+}
+
+bool KelOutputStage::Spill()
+{
+    if (!m_bSpilled)
+    {
+        m_bSpilled = true;
+        if (m_uiHeld > 0 && !WriteAll(m_iDescriptor, m_pHeld.get(), m_uiHeld))
+            m_bFailed = true;
+        m_pHeld.reset();
+        m_uiCapacity = 0;
+        m_uiHeld = 0;
+    }
+    return !m_bFailed;
+}
+
+bool KelOutputStage::Store(const char* pData, size_t uiSize)
+{
+    if (uiSize == 0)
+        return !m_bFailed;
+    if (!m_bSpilled && uiSize <= m_uiCapacity - m_uiHeld)
+    {
+        std::memcpy(m_pHeld.get() + m_uiHeld, pData, uiSize);
+        m_uiHeld += uiSize;
+        return true;
+    }
+    if (!Spill())
+        return false;
+    if (!WriteAll(m_iDescriptor, pData, uiSize))
+        m_bFailed = true;
+    return !m_bFailed;
+}
+
+ssize_t KelOutputStage::WriteToStage(void* pCookie, const char* pData, size_t uiSize)
+{
+    KelOutputStage* const pStage = static_cast<KelOutputStage*>(pCookie);
+    if (pStage->m_bClosing)
+        return static_cast<ssize_t>(uiSize);
+    if (pStage->m_bFailed)
+    {
+        errno = EIO;
+        return 0;
+    }
+    // The stream counts fewer bytes than it gave as a failed write.
+    return pStage->Store(pData, uiSize) ? static_cast<ssize_t>(uiSize) : 0;
+}
+
+int KelOutputStage::CloseStage(void*)
+{
+    return 0; // the descriptor is the stage's
+}
+
+#endif

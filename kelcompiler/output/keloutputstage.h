@@ -1,0 +1,79 @@
+#ifndef KELOUTPUTSTAGE_H
+#define KELOUTPUTSTAGE_H
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+// Streams whose writes the program handles itself (glibc's fopencookie);
+// elsewhere an output is written to its temporary file directly.
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+#define KEL_HAS_OUTPUT_STAGE 1
+#include <sys/types.h>
+#endif
+
+// The stream of an output that replaces a regular file. Its bytes are held
+// in memory as long as they may still be the older file's very bytes (no
+// more of them than the older file has, up to a cap), so that an output that
+// holds what the older file holds never writes its temporary file at all.
+// The first byte beyond that, or Spill(), writes what is held into the
+// temporary file, and every later byte goes there directly.
+//
+// A write into the temporary file that fails makes the stream's writes
+// fail, as they would on a stream of the file itself.
+class KelOutputStage
+{
+public:
+    // The bytes an output holds in memory at most. Memory the process has
+    // not touched yet costs about as much to fill (a page fault for every
+    // page) as the file system's pages do, so holding pays only for the
+    // reading back it saves; beyond a few megabytes it would add to the
+    // largest compiles' peak memory (an image and a map of 11 and 20 MB,
+    // both held, would raise it by half) for no measurable time.
+    static constexpr size_t m_ciMaxHeldSize = 8u << 20;
+
+    // Takes over the temporary file's descriptor iDescriptor; the older file
+    // has llOlderSize bytes.
+    KelOutputStage(int iDescriptor, long long llOlderSize);
+    ~KelOutputStage();
+    KelOutputStage(const KelOutputStage&) = delete;
+    KelOutputStage& operator=(const KelOutputStage&) = delete;
+
+    // Makes the stream. False, with errno set, when it cannot be made.
+    bool Open();
+
+    // Valid from a successful Open() on; closed with the stage.
+    FILE* GetStream() const { return m_pStream; }
+    int GetDescriptor() const { return m_iDescriptor; }
+
+    // Whether every byte written so far is still held, none in the file.
+    bool IsHeld() const { return !m_bSpilled; }
+    size_t GetHeldSize() const { return m_uiHeld; }
+
+    // Whether the file pPath holds exactly the held bytes, no more, no less.
+    // The stream must have been flushed.
+    bool HoldsSameBytesAs(const char* pPath) const;
+
+    // Writes the held bytes into the temporary file; from here on every byte
+    // goes there. False when that write failed.
+    bool Spill();
+
+private:
+    bool Store(const char* pData, size_t uiSize);
+
+#if defined(KEL_HAS_OUTPUT_STAGE)
+    static ssize_t WriteToStage(void* pCookie, const char* pData, size_t uiSize);
+    static int CloseStage(void* pCookie);
+#endif
+
+    FILE* m_pStream = nullptr;
+    int m_iDescriptor = -1;
+    std::unique_ptr<char[]> m_pHeld; // of m_uiCapacity bytes
+    size_t m_uiCapacity = 0;
+    size_t m_uiHeld = 0;
+    bool m_bSpilled = false;
+    bool m_bFailed = false;  // a write into the temporary file failed
+    bool m_bClosing = false; // the stage is given up: nothing needs writing
+};
+
+#endif
