@@ -159,4 +159,32 @@ int KelOutputStage::CloseStage(void*)
     return 0; // the descriptor is the stage's
 }
 
+#else
+
+// Without such streams no output is staged: KelSafeOutputFile never makes
+// a stage, and nothing of it is called.
+KelOutputStage::KelOutputStage(int iDescriptor, long long) : m_iDescriptor(iDescriptor) {}
+
+KelOutputStage::~KelOutputStage() = default;
+
+bool KelOutputStage::Open()
+{
+    return false;
+}
+
+bool KelOutputStage::HoldsSameBytesAs(const char*) const
+{
+    return false;
+}
+
+bool KelOutputStage::Spill()
+{
+    return !m_bFailed;
+}
+
+bool KelOutputStage::Store(const char*, size_t)
+{
+    return false;
+}
+
 #endif
