@@ -91,7 +91,7 @@ bool KelOutputStage::HoldsSameBytesAs(const char* pPath) const
     struct stat Info;
     bool bSame = fstat(iOlder, &Info) == 0 && S_ISREG(Info.st_mode) &&
                  static_cast<unsigned long long>(Info.st_size) == m_uiHeld;
-    char acOlder[64 * 1024];
+    char acOlder[16 * 1024];
     size_t uiOffset = 0;
     while (bSame)
     {
