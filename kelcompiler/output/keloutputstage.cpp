@@ -1,17 +1,10 @@
 #include "keloutputstage.h"
 
-#if defined(KEL_HAS_OUTPUT_STAGE)
-
+#if !defined(_WIN32)
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-bool WriteAll(int iDescriptor, const char* pData, size_t uiSize)
+bool KelOutputStage::WriteAll(int iDescriptor, const char* pData, size_t uiSize)
 {
     while (uiSize > 0)
     {
@@ -29,7 +22,17 @@ bool WriteAll(int iDescriptor, const char* pData, size_t uiSize)
     }
     return true;
 }
+#endif
 
+#if defined(KEL_HAS_OUTPUT_STAGE)
+
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+
+namespace
+{
 ssize_t ReadSome(int iDescriptor, char* pBuffer, size_t uiSize)
 {
     for (;;)

@@ -58,6 +58,12 @@ public:
     // goes there. False when that write failed.
     bool Spill();
 
+#if !defined(_WIN32)
+    // Writes all uiSize bytes, going on after a short write or a signal.
+    // False, with errno set, when the file takes no more.
+    static bool WriteAll(int iDescriptor, const char* pData, size_t uiSize);
+#endif
+
 private:
     bool Store(const char* pData, size_t uiSize);
 

@@ -223,20 +223,6 @@ bool HoldsSameBytes(const std::string& sPath, int iDescriptor, long long llSize)
     return bSame;
 }
 
-bool WriteAll(int iDescriptor, const char* pData, size_t uiSize)
-{
-    while (uiSize > 0)
-    {
-        const ssize_t iWritten = write(iDescriptor, pData, uiSize);
-        if (iWritten < 0 && errno == EINTR)
-            continue;
-        if (iWritten <= 0)
-            return false;
-        pData += iWritten;
-        uiSize -= static_cast<size_t>(iWritten);
-    }
-    return true;
-}
 #endif
 } // namespace
 
@@ -591,7 +577,7 @@ bool KelSafeOutputFile::WriteInPlace()
             bGood = iRead == 0;
             break;
         }
-        if (!WriteAll(iTo, acBuffer, static_cast<size_t>(iRead)))
+        if (!KelOutputStage::WriteAll(iTo, acBuffer, static_cast<size_t>(iRead)))
         {
             bGood = false;
             break;
