@@ -84,8 +84,6 @@ bool KelOutputStage::Open()
 
 bool KelOutputStage::HoldsSameBytesAs(const char* pPath) const
 {
-    if (m_bSpilled)
-        return false;
     const int iOlder = open(pPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (iOlder < 0)
         return false;

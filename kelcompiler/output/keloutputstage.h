@@ -44,14 +44,13 @@ public:
 
     // Valid from a successful Open() on; closed with the stage.
     FILE* GetStream() const { return m_pStream; }
-    int GetDescriptor() const { return m_iDescriptor; }
 
     // Whether every byte written so far is still held, none in the file.
     bool IsHeld() const { return !m_bSpilled; }
     size_t GetHeldSize() const { return m_uiHeld; }
 
     // Whether the file pPath holds exactly the held bytes, no more, no less.
-    // The stream must have been flushed.
+    // The stream must have been flushed, and every byte still be held.
     bool HoldsSameBytesAs(const char* pPath) const;
 
     // Writes the held bytes into the temporary file; from here on every byte
