@@ -118,8 +118,15 @@ if(KEL_IS_TOP_LEVEL AND KEL_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
            COMMAND bash "${kel_package_tests}/kelsubdirectory_test.sh" "${PROJECT_SOURCE_DIR}")
   add_test(NAME kelscripttools_debian_package
            COMMAND bash "${kel_package_tests}/keldebianpackage_test.sh" "${PROJECT_BINARY_DIR}")
-  set_tests_properties(kelscripttools_installed_package kelscripttools_subdirectory kelscripttools_debian_package
-                       PROPERTIES TIMEOUT 900 LABELS package)
-  set_tests_properties(kelscripttools_installed_package kelscripttools_debian_package
-                       PROPERTIES RESOURCE_LOCK kelscripttools_build_folder)
+  add_test(NAME kelscripttools_add_scripts
+           COMMAND bash "${kel_package_tests}/keladdscripts_test.sh" "${PROJECT_BINARY_DIR}")
+  add_test(NAME kelscripttools_archive_full_disk
+           COMMAND bash "${kel_package_tests}/kelarchivefulldisk_test.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  set(kel_package_test_names kelscripttools_installed_package kelscripttools_subdirectory
+      kelscripttools_debian_package kelscripttools_add_scripts kelscripttools_archive_full_disk)
+  set_tests_properties(${kel_package_test_names} PROPERTIES TIMEOUT 900 LABELS package)
+  set_tests_properties(kelscripttools_installed_package kelscripttools_debian_package kelscripttools_add_scripts
+                       kelscripttools_archive_full_disk PROPERTIES RESOURCE_LOCK kelscripttools_build_folder)
+  # Mounting the small file system needs root.
+  set_tests_properties(kelscripttools_archive_full_disk PROPERTIES SKIP_RETURN_CODE 77)
 endif()

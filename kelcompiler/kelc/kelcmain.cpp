@@ -2,6 +2,8 @@
 // command line made for build systems and people. See KelcCommandLine for
 // the options and KelcRun for what a run does.
 
+#include "kelbatchsignalguard.h"
+#include "kelcarchivepacker.h"
 #include "kelccommandline.h"
 #include "kelcdiagnosticprinter.h"
 #include "kelcoptions.h"
@@ -43,9 +45,15 @@ int RunKelc(int argc, char* argv[])
     if (Options.m_bVersion)
         return PrintToStandardOutput("kelc (Kel script tools) " KELC_VERSION "\n");
 
-    // Temporary outputs are removed when the run is interrupted.
-    KelOutputSignalGuard::Install();
     const auto pPrinter = KelcDiagnosticPrinter::Create(Options.m_eFormat, stderr);
+    pPrinter->SetColumnUnit(Options.m_eColumnUnit);
+    // Temporary outputs are removed when the run is interrupted.
+    if (Options.m_bPack)
+    {
+        KelBatchSignalGuard::Install();
+        return KelcArchivePacker::Pack(Options.m_Scripts[0], Options.m_Scripts[1], *pPrinter);
+    }
+    KelOutputSignalGuard::Install();
     KelcRun Run(Options, *pPrinter);
     if (!Run.Prepare(sError))
         return UsageError(sError);
