@@ -89,7 +89,7 @@ int Disassemble(int argc, char* argv[])
         }
         if (sArgument == "--version")
         {
-            std::fputs("KelDisassembler 1.0\n", stdout);
+            std::fputs("KelDisassembler " KEL_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? s_iExitClean : s_iExitNoListing;
         }
         if (sArgument == "--map" || sArgument == "--functions")

@@ -108,7 +108,7 @@ int main(int iArgc, char** ppArgv)
         }
         if (Argument == "--version")
         {
-            std::fputs("KelLanguageServer 1.0\n", stdout);
+            std::fputs("KelLanguageServer " KEL_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
         }
         if (Argument == "--stdio" || Argument.starts_with("--clientProcessId="))
