@@ -6,6 +6,7 @@
 // when the input ends first; 2 for a wrong command line.
 
 #include "kellanguageserver.h"
+#include "kelwidecommandline.h"
 
 #include <cerrno>
 #include <csignal>
@@ -96,7 +97,9 @@ void WriteLog(const std::string& sLine)
 }
 }
 
-int main(int iArgc, char** ppArgv)
+namespace
+{
+int RunLanguageServer(int iArgc, char** ppArgv)
 {
     for (int i = 1; i < iArgc; ++i)
     {
@@ -134,3 +137,18 @@ int main(int iArgc, char** ppArgv)
     KelLanguageServer Server(ReadInput, WriteOutput, WriteLog);
     return Server.Run();
 }
+}
+
+#if defined(_WIN32)
+// The arguments as Windows gives them (UTF-16), as UTF-8 text.
+int wmain(int argc, wchar_t* argv[])
+{
+    KelWideCommandLine CommandLine(argc, argv);
+    return RunLanguageServer(CommandLine.GetCount(), CommandLine.GetArguments());
+}
+#else
+int main(int argc, char* argv[])
+{
+    return RunLanguageServer(argc, argv);
+}
+#endif

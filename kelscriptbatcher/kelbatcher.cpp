@@ -1,5 +1,6 @@
 #include "kelbatcher.h"
 
+#include "kelbatchfilename.h"
 #include "kelbatchoutputfile.h"
 
 #include <algorithm>
@@ -82,11 +83,11 @@ PackResult PackEntry(const std::string& sName, FILE* pOutFile, std::vector<unsig
         return PackResult::ScriptNotOpened;
 
     std::error_code Error;
-    const std::uintmax_t uiSize = std::filesystem::file_size(std::filesystem::path(sName), Error);
+    const std::uintmax_t uiSize = std::filesystem::file_size(KelBatchFileName::ToPath(sName), Error);
     if (Error)
         return PackResult::ScriptNotOpened; // missing, a folder or no regular file
 
-    StreamPtr pInFile(std::fopen(sName.c_str(), "rb"), CloseStream);
+    StreamPtr pInFile(KelBatchFileName::Open(sName.c_str(), "rb"), CloseStream);
     if (!pInFile)
         return PackResult::ScriptNotOpened;
 
@@ -174,7 +175,7 @@ bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFil
     {
         std::ifstream ListFile;
         if (pListFilename)
-            ListFile.open(pListFilename, std::ios::in | std::ios::binary);
+            ListFile.open(KelBatchFileName::ToPath(pListFilename), std::ios::in | std::ios::binary);
         // A stream keeps an exception thrown while it reads to itself and is
         // bad then, unless asked to pass it on: a line too long for the
         // memory is no unreadable list.
@@ -188,7 +189,7 @@ bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFil
         // Writing the archive over the list would lose the list.
         const std::string sArchive = pArchiveFilename ? pArchiveFilename : "";
         std::error_code Error;
-        if (!sArchive.empty() && std::filesystem::equivalent(pListFilename, sArchive, Error) && !Error)
+        if (!sArchive.empty() && std::filesystem::equivalent(KelBatchFileName::ToPath(pListFilename), KelBatchFileName::ToPath(sArchive), Error) && !Error)
         {
             Messages << "ERROR : Output file " << sArchive << " is the batch list file\n";
             return false;

@@ -9,6 +9,7 @@
 #include "kelcoptions.h"
 #include "kelcrun.h"
 #include "keloutputsignalguard.h"
+#include "kelwidecommandline.h"
 
 #include <cstdio>
 #include <new>
@@ -61,7 +62,9 @@ int RunKelc(int argc, char* argv[])
 }
 }
 
-int main(int argc, char* argv[])
+namespace
+{
+int RunKelcProgram(int argc, char* argv[])
 {
     try
     {
@@ -73,3 +76,18 @@ int main(int argc, char* argv[])
         return KelcRun::m_ciTrouble;
     }
 }
+}
+
+#if defined(_WIN32)
+// The arguments as Windows gives them (UTF-16), as UTF-8 text.
+int wmain(int argc, wchar_t* argv[])
+{
+    KelWideCommandLine CommandLine(argc, argv);
+    return RunKelcProgram(CommandLine.GetCount(), CommandLine.GetArguments());
+}
+#else
+int main(int argc, char* argv[])
+{
+    return RunKelcProgram(argc, argv);
+}
+#endif

@@ -10,6 +10,7 @@
 #include "kelmanualfolderwriter.h"
 #include "keloutputset.h"
 #include "kelsafeoutputfile.h"
+#include "kelutf8path.h"
 #include "kelscriptcompiler.h"
 
 #include <algorithm>
@@ -24,10 +25,11 @@ namespace
 std::string GetPlace(const std::string& sPath)
 {
     std::error_code Error;
-    std::filesystem::path Place = std::filesystem::weakly_canonical(std::filesystem::absolute(sPath, Error), Error);
+    const std::filesystem::path Path = KelUtf8Path::ToPath(sPath);
+    std::filesystem::path Place = std::filesystem::weakly_canonical(std::filesystem::absolute(Path, Error), Error);
     if (Error)
-        Place = std::filesystem::absolute(sPath, Error).lexically_normal();
-    return Place.string();
+        Place = std::filesystem::absolute(Path, Error).lexically_normal();
+    return KelUtf8Path::ToUtf8(Place);
 }
 
 std::string Quote(const std::string& sName)
@@ -142,8 +144,9 @@ int KelcRun::Run()
     if (m_Options.m_bHasOutputFolder && !m_Options.m_bCheck && !m_Options.m_Scripts.empty())
     {
         std::error_code Error;
-        if (!std::filesystem::is_directory(m_Options.m_sOutputFolder, Error))
-            std::filesystem::create_directories(m_Options.m_sOutputFolder, Error);
+        const std::filesystem::path Folder = KelUtf8Path::ToPath(m_Options.m_sOutputFolder);
+        if (!std::filesystem::is_directory(Folder, Error))
+            std::filesystem::create_directories(Folder, Error);
         if (Error)
         {
             ReportProblem(m_Options.m_sOutputFolder,
@@ -183,7 +186,7 @@ int KelcRun::CompileScript(size_t uiScript)
     // The name KelCompiler stores when it runs in the script's folder.
     Input.m_sSourceName = m_Options.m_bHasProgramName ? m_Options.m_sProgramName
                           : bStandardInput            ? sScript
-                                                      : std::filesystem::path(sScript).filename().string();
+                                                      : KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(sScript).filename());
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = true;
     const KelCompileOutput Output = KelScriptCompiler::Compile(Input);

@@ -1,5 +1,7 @@
 #include "kelcsourcefile.h"
 
+#include "kelutf8path.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,12 +32,13 @@ bool KelcSourceFile::Read(const std::string& sPath, std::string& rsBytes, std::s
     rsBytes.clear();
     // A folder opens on some systems but is no script.
     std::error_code Status;
-    if (std::filesystem::is_directory(sPath, Status))
+    const std::filesystem::path Path = KelUtf8Path::ToPath(sPath);
+    if (std::filesystem::is_directory(Path, Status))
     {
         rsError = std::strerror(EISDIR);
         return false;
     }
-    std::FILE* pFile = std::fopen(sPath.c_str(), "rb");
+    std::FILE* pFile = KelUtf8Path::Open(sPath.c_str(), "rb");
     if (!pFile)
     {
         rsError = std::strerror(errno);
@@ -43,7 +46,7 @@ bool KelcSourceFile::Read(const std::string& sPath, std::string& rsBytes, std::s
     }
     // Most scripts are read in one block; the size is only a hint.
     std::error_code SizeError;
-    const auto uiSize = std::filesystem::file_size(sPath, SizeError);
+    const auto uiSize = std::filesystem::file_size(Path, SizeError);
     if (!SizeError && uiSize > 0 && uiSize < (1u << 30))
         rsBytes.reserve(static_cast<size_t>(uiSize));
     int iError = 0;
