@@ -14,6 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace
 {
 
@@ -75,6 +79,31 @@ bool ReadListLine(std::istream& ListFile, std::string& sLine, bool bFirstLine)
     return true;
 }
 
+// The size of the file sName, from a directory search on Windows (the wide
+// one: the name is UTF-8), from the file's status elsewhere. False for a
+// name that finds no file, or a folder.
+bool GetFileSize(const std::string& sName, std::uintmax_t& ruiSize)
+{
+#if defined(_WIN32)
+    // A search pattern would find some other file; no file is named so.
+    if (sName.find_first_of("*?") != std::string::npos)
+        return false;
+    WIN32_FIND_DATAW Found;
+    const HANDLE hSearch = FindFirstFileW(KelBatchFileName::ToPath(sName).c_str(), &Found);
+    if (hSearch == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(hSearch);
+    if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    ruiSize = (std::uintmax_t{Found.nFileSizeHigh} << 32) | Found.nFileSizeLow;
+    return true;
+#else
+    std::error_code Error;
+    ruiSize = std::filesystem::file_size(KelBatchFileName::ToPath(sName), Error);
+    return !Error;
+#endif
+}
+
 // Appends one entry, the size of the file sName and its bytes, to the archive.
 PackResult PackEntry(const std::string& sName, FILE* pOutFile, std::vector<unsigned char>& aucBuffer)
 {
@@ -82,9 +111,8 @@ PackResult PackEntry(const std::string& sName, FILE* pOutFile, std::vector<unsig
     if (sName.find('\0') != std::string::npos)
         return PackResult::ScriptNotOpened;
 
-    std::error_code Error;
-    const std::uintmax_t uiSize = std::filesystem::file_size(KelBatchFileName::ToPath(sName), Error);
-    if (Error)
+    std::uintmax_t uiSize = 0;
+    if (!GetFileSize(sName, uiSize))
         return PackResult::ScriptNotOpened; // missing, a folder or no regular file
 
     StreamPtr pInFile(KelBatchFileName::Open(sName.c_str(), "rb"), CloseStream);

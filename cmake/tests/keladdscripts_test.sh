@@ -108,6 +108,22 @@ for r in "${relative[@]}"; do
 done
 cmp "$work/ninja build/Spiel Daten/ai.bin" "$work/make build/Spiel Daten/ai.bin" || fail "the generators' archives differ"
 
+# --- KEEP_FOLDERS: the folders below the calling folder ---------------------------
+echo "== KEEP_FOLDERS"
+cat >"$src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(Spiel LANGUAGES NONE)
+find_package(KelScriptTools 1.0 CONFIG REQUIRED)
+kel_add_scripts(ai SOURCES "ai/Städte/patrol.kel" "ai/Höhlen und Gänge/patrol.kel" KEEP_FOLDERS
+  OUTPUT_DIRECTORY "Bilder ä" ARCHIVE ai.bin)
+CMAKE
+kept="$work/kept"
+cmake -S "$src" -B "$kept" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 \
+  || { cat "$work/configure.log"; fail "KEEP_FOLDERS: the project does not configure"; }
+ninja -C "$kept" >"$work/kept.log" 2>&1 || { cat "$work/kept.log"; fail "KEEP_FOLDERS: the build"; }
+cmp "$kept/ai.bin" <(expected_archive "$kept/Bilder ä/ai/Städte/patrol.bin" "$kept/Bilder ä/ai/Höhlen und Gänge/patrol.bin") \
+  || fail "KEEP_FOLDERS: the archive does not hold the images of both folders in SOURCES order"
+
 # --- outputs that two scripts would share ---------------------------------------
 # The configuration stops with one message naming both scripts (CMake wraps
 # it: the words are compared with single blanks).
