@@ -28,7 +28,9 @@
 #   MANUAL            writes the HTML manual of the built-in functions into
 #                     this folder (relative: from the build folder)
 #   OPTIONS           kelc options for every compile, such as
-#                     --diagnostics-format=gnu or --column-unit=byte
+#                     --diagnostics-format=gnu or --column-unit=byte; options
+#                     that name or leave out outputs (-o, --out-dir,
+#                     --no-map, ...) are refused
 #   KEEP_FOLDERS      images and maps go into the folders below
 #                     OUTPUT_DIRECTORY that the scripts are in below the
 #                     calling folder (ai/guard.kel gives <dir>/ai/guard.bin),
@@ -96,6 +98,36 @@ function(kel_add_scripts target)
   if(NOT KEL_SOURCES)
     message(FATAL_ERROR "kel_add_scripts(${target}): no SOURCES given")
   endif()
+  # OPTIONS choose how a compile reports; what it writes is the step's own
+  # business, or the build would not know its outputs.
+  foreach(option IN LISTS KEL_OPTIONS)
+    set(taken "")
+    if(option MATCHES "^-[^-]")
+      if(option MATCHES "^-[^-]*[oh]")
+        set(taken "${option}")
+      endif()
+    elseif(option MATCHES "^--([^=]+)")
+      set(name "${CMAKE_MATCH_1}")
+      set(allowed OFF)
+      foreach(known IN ITEMS diagnostics-format column-unit)
+        string(FIND "${known}" "${name}" at)
+        if(at EQUAL 0)
+          set(allowed ON)
+        endif()
+      endforeach()
+      foreach(known IN ITEMS output out-dir no-map name check manual function-table pack sarif-output help version)
+        string(FIND "${known}" "${name}" at)
+        if(at EQUAL 0 AND NOT allowed)
+          set(taken "--${known}")
+        endif()
+      endforeach()
+    endif()
+    if(taken)
+      message(FATAL_ERROR "kel_add_scripts(${target}): OPTIONS cannot hold ${option}: each step's outputs are "
+                          "named by kel_add_scripts (use OUTPUT_DIRECTORY, KEEP_FOLDERS, RELATIVE_TO, "
+                          "SARIF_DIRECTORY or MANUAL)")
+    endif()
+  endforeach()
   if(KEL_KEEP_FOLDERS AND DEFINED KEL_RELATIVE_TO)
     message(FATAL_ERROR "kel_add_scripts(${target}): KEEP_FOLDERS and RELATIVE_TO cannot be used together")
   endif()

@@ -160,4 +160,18 @@ project(Spiel LANGUAGES NONE)
 find_package(KelScriptTools 1.0 CONFIG REQUIRED)
 kel_add_scripts(ai SOURCES "ai/Städte/patrol.kel" ai/guard.kel RELATIVE_TO ai/Städte)
 CMAKE
+expect_clash "OPTIONS that would change the outputs" \
+  "kel_add_scripts(ai): OPTIONS cannot hold --no-m: each step's outputs are named by kel_add_scripts" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(Spiel LANGUAGES NONE)
+find_package(KelScriptTools 1.0 CONFIG REQUIRED)
+kel_add_scripts(ai SOURCES ai/guard.kel OPTIONS --column-unit=byte --no-m)
+CMAKE
+expect_clash "-o in OPTIONS" \
+  "kel_add_scripts(ai): OPTIONS cannot hold -o: each step's outputs" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(Spiel LANGUAGES NONE)
+find_package(KelScriptTools 1.0 CONFIG REQUIRED)
+kel_add_scripts(ai SOURCES ai/guard.kel OPTIONS -o x.bin)
+CMAKE
 echo "kel_add_scripts keeps folders, passes options, writes SARIF logs and names clashes"
