@@ -64,6 +64,23 @@ install(FILES
   "${CMAKE_CURRENT_LIST_DIR}/KelScriptToolsFunctions.cmake"
   DESTINATION "${KEL_CMAKE_INSTALL_DIR}")
 
+# A manual page for each program (kelc's is made beside it), with the one
+# version of the tool chain, compressed the same way on every build.
+if(UNIX AND NOT CMAKE_CROSSCOMPILING)
+  find_program(KEL_GZIP gzip REQUIRED)
+  foreach(kel_program IN ITEMS KelCompiler KelScriptBatcher KelDisassembler KelLanguageServer)
+    if(TARGET ${kel_program})
+      set(kel_page "${PROJECT_BINARY_DIR}/man/${kel_program}.1")
+      configure_file("${CMAKE_CURRENT_LIST_DIR}/man/${kel_program}.1.in" "${kel_page}" @ONLY)
+      execute_process(COMMAND "${KEL_GZIP}" -9 -n -k -f "${kel_page}" RESULT_VARIABLE kel_gzip_result)
+      if(NOT kel_gzip_result EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${kel_page}")
+      endif()
+      install(FILES "${kel_page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    endif()
+  endforeach()
+endif()
+
 # The Debian package: everything above, as /usr. Built by
 # `cpack -G DEB` in the build folder.
 set(KEL_IS_TOP_LEVEL OFF)
@@ -103,6 +120,15 @@ if(KEL_IS_TOP_LEVEL AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
       "built-in functions, the script writer's guide, editor files, and the\n"
       "CMake package KelScriptTools (kel_add_scripts) for a game's build.")
   string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+  # Debian wants programs linked against the shared C library: a static
+  # build (KEL_STATIC, for speed) makes no Debian package.
+  set(KEL_LINKS_STATICALLY OFF)
+  if(KEL_STATIC AND NOT KEL_SANITIZE)
+    set(KEL_LINKS_STATICALLY ON)
+  endif()
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/KelScriptToolsCPackOptions.cmake.in"
+                 "${PROJECT_BINARY_DIR}/KelScriptToolsCPackOptions.cmake" @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/KelScriptToolsCPackOptions.cmake")
   include(CPack)
 endif()
 
@@ -118,8 +144,15 @@ if(KEL_IS_TOP_LEVEL AND KEL_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
            COMMAND bash "${kel_package_tests}/kelsubdirectory_test.sh" "${PROJECT_SOURCE_DIR}")
   add_test(NAME kelscripttools_debian_package
            COMMAND bash "${kel_package_tests}/keldebianpackage_test.sh" "${PROJECT_BINARY_DIR}")
-  set_tests_properties(kelscripttools_installed_package kelscripttools_subdirectory kelscripttools_debian_package
-                       PROPERTIES TIMEOUT 900 LABELS package)
-  set_tests_properties(kelscripttools_installed_package kelscripttools_debian_package
-                       PROPERTIES RESOURCE_LOCK kelscripttools_build_folder)
+  add_test(NAME kelscripttools_add_scripts
+           COMMAND bash "${kel_package_tests}/keladdscripts_test.sh" "${PROJECT_BINARY_DIR}")
+  add_test(NAME kelscripttools_archive_full_disk
+           COMMAND bash "${kel_package_tests}/kelarchivefulldisk_test.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  set(kel_package_test_names kelscripttools_installed_package kelscripttools_subdirectory
+      kelscripttools_debian_package kelscripttools_add_scripts kelscripttools_archive_full_disk)
+  set_tests_properties(${kel_package_test_names} PROPERTIES TIMEOUT 900 LABELS package)
+  set_tests_properties(kelscripttools_installed_package kelscripttools_debian_package kelscripttools_add_scripts
+                       kelscripttools_archive_full_disk PROPERTIES RESOURCE_LOCK kelscripttools_build_folder)
+  # Mounting the small file system needs root.
+  set_tests_properties(kelscripttools_archive_full_disk PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -8,6 +8,8 @@
 // memory for a file or its listing).
 
 #include "keldisassembler.h"
+#include "kelutf8path.h"
+#include "kelwidecommandline.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +40,7 @@ const char* const s_pUsage =
 
 bool ReadWholeFile(const std::string& sFilename, std::vector<uint8_t>& Bytes, std::string& sError)
 {
-    FILE* pFile = std::fopen(sFilename.c_str(), "rb");
+    FILE* pFile = KelUtf8Path::Open(sFilename.c_str(), "rb");
     if (!pFile)
     {
         sError = sFilename + ": cannot be opened: " + std::strerror(errno);
@@ -89,7 +91,7 @@ int Disassemble(int argc, char* argv[])
         }
         if (sArgument == "--version")
         {
-            std::fputs("KelDisassembler 1.0\n", stdout);
+            std::fputs("KelDisassembler " KEL_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? s_iExitClean : s_iExitNoListing;
         }
         if (sArgument == "--map" || sArgument == "--functions")
@@ -172,7 +174,9 @@ int Disassemble(int argc, char* argv[])
 }
 } // namespace
 
-int main(int argc, char* argv[])
+namespace
+{
+int RunDisassembler(int argc, char* argv[])
 {
     try
     {
@@ -188,3 +192,18 @@ int main(int argc, char* argv[])
         return s_iExitNoListing;
     }
 }
+}
+
+#if defined(_WIN32)
+// The arguments as Windows gives them (UTF-16), as UTF-8 text.
+int wmain(int argc, wchar_t* argv[])
+{
+    KelWideCommandLine CommandLine(argc, argv);
+    return RunDisassembler(CommandLine.GetCount(), CommandLine.GetArguments());
+}
+#else
+int main(int argc, char* argv[])
+{
+    return RunDisassembler(argc, argv);
+}
+#endif

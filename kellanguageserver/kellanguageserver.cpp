@@ -147,7 +147,7 @@ json KelLanguageServer::Initialize(const json& Params)
         {"semanticTokensProvider", {{"legend", KelSemanticTokensProvider::GetLegend()}, {"full", true}, {"range", false}}},
     };
     json Result = {{"capabilities", std::move(Capabilities)},
-                   {"serverInfo", {{"name", "KelLanguageServer"}, {"version", "1.0"}}}};
+                   {"serverInfo", {{"name", "KelLanguageServer"}, {"version", KEL_VERSION}}}};
     if (m_Client.m_bOffsetEncodingExtension)
         Result["offsetEncoding"] = pEncoding;
     return Result;

@@ -6,6 +6,7 @@
 // when the input ends first; 2 for a wrong command line.
 
 #include "kellanguageserver.h"
+#include "kelwidecommandline.h"
 
 #include <cerrno>
 #include <csignal>
@@ -96,7 +97,9 @@ void WriteLog(const std::string& sLine)
 }
 }
 
-int main(int iArgc, char** ppArgv)
+namespace
+{
+int RunLanguageServer(int iArgc, char** ppArgv)
 {
     for (int i = 1; i < iArgc; ++i)
     {
@@ -108,7 +111,7 @@ int main(int iArgc, char** ppArgv)
         }
         if (Argument == "--version")
         {
-            std::fputs("KelLanguageServer 1.0\n", stdout);
+            std::fputs("KelLanguageServer " KEL_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
         }
         if (Argument == "--stdio" || Argument.starts_with("--clientProcessId="))
@@ -134,3 +137,18 @@ int main(int iArgc, char** ppArgv)
     KelLanguageServer Server(ReadInput, WriteOutput, WriteLog);
     return Server.Run();
 }
+}
+
+#if defined(_WIN32)
+// The arguments as Windows gives them (UTF-16), as UTF-8 text.
+int wmain(int argc, wchar_t* argv[])
+{
+    KelWideCommandLine CommandLine(argc, argv);
+    return RunLanguageServer(CommandLine.GetCount(), CommandLine.GetArguments());
+}
+#else
+int main(int argc, char* argv[])
+{
+    return RunLanguageServer(argc, argv);
+}
+#endif

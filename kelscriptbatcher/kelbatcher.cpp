@@ -1,5 +1,6 @@
 #include "kelbatcher.h"
 
+#include "kelbatchfilename.h"
 #include "kelbatchoutputfile.h"
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace
 {
@@ -74,6 +79,31 @@ bool ReadListLine(std::istream& ListFile, std::string& sLine, bool bFirstLine)
     return true;
 }
 
+// The size of the file sName, from a directory search on Windows (the wide
+// one: the name is UTF-8), from the file's status elsewhere. False for a
+// name that finds no file, or a folder.
+bool GetFileSize(const std::string& sName, std::uintmax_t& ruiSize)
+{
+#if defined(_WIN32)
+    // A search pattern would find some other file; no file is named so.
+    if (sName.find_first_of("*?") != std::string::npos)
+        return false;
+    WIN32_FIND_DATAW Found;
+    const HANDLE hSearch = FindFirstFileW(KelBatchFileName::ToPath(sName).c_str(), &Found);
+    if (hSearch == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(hSearch);
+    if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    ruiSize = (std::uintmax_t{Found.nFileSizeHigh} << 32) | Found.nFileSizeLow;
+    return true;
+#else
+    std::error_code Error;
+    ruiSize = std::filesystem::file_size(KelBatchFileName::ToPath(sName), Error);
+    return !Error;
+#endif
+}
+
 // Appends one entry, the size of the file sName and its bytes, to the archive.
 PackResult PackEntry(const std::string& sName, FILE* pOutFile, std::vector<unsigned char>& aucBuffer)
 {
@@ -81,12 +111,11 @@ PackResult PackEntry(const std::string& sName, FILE* pOutFile, std::vector<unsig
     if (sName.find('\0') != std::string::npos)
         return PackResult::ScriptNotOpened;
 
-    std::error_code Error;
-    const std::uintmax_t uiSize = std::filesystem::file_size(std::filesystem::path(sName), Error);
-    if (Error)
+    std::uintmax_t uiSize = 0;
+    if (!GetFileSize(sName, uiSize))
         return PackResult::ScriptNotOpened; // missing, a folder or no regular file
 
-    StreamPtr pInFile(std::fopen(sName.c_str(), "rb"), CloseStream);
+    StreamPtr pInFile(KelBatchFileName::Open(sName.c_str(), "rb"), CloseStream);
     if (!pInFile)
         return PackResult::ScriptNotOpened;
 
@@ -174,7 +203,7 @@ bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFil
     {
         std::ifstream ListFile;
         if (pListFilename)
-            ListFile.open(pListFilename, std::ios::in | std::ios::binary);
+            ListFile.open(KelBatchFileName::ToPath(pListFilename), std::ios::in | std::ios::binary);
         // A stream keeps an exception thrown while it reads to itself and is
         // bad then, unless asked to pass it on: a line too long for the
         // memory is no unreadable list.
@@ -188,7 +217,7 @@ bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFil
         // Writing the archive over the list would lose the list.
         const std::string sArchive = pArchiveFilename ? pArchiveFilename : "";
         std::error_code Error;
-        if (!sArchive.empty() && std::filesystem::equivalent(pListFilename, sArchive, Error) && !Error)
+        if (!sArchive.empty() && std::filesystem::equivalent(KelBatchFileName::ToPath(pListFilename), KelBatchFileName::ToPath(sArchive), Error) && !Error)
         {
             Messages << "ERROR : Output file " << sArchive << " is the batch list file\n";
             return false;

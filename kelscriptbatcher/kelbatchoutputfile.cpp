@@ -1,5 +1,6 @@
 #include "kelbatchoutputfile.h"
 
+#include "kelbatchfilename.h"
 #include "kelbatchsignalguard.h"
 
 #include <cerrno>
@@ -31,12 +32,21 @@
 
 namespace
 {
+// Removes a file by its UTF-8 name.
+void RemoveFile(const std::string& sName)
+{
+#if defined(_WIN32)
+    DeleteFileW(KelBatchFileName::ToPath(sName).c_str());
+#else
+    std::remove(sName.c_str());
+#endif
+}
 // Links followed from an output's name before giving up, as the system does.
 constexpr int g_ciMaxLinks = 40;
 
 std::string FolderOf(const std::string& sPath)
 {
-    const std::string sFolder = std::filesystem::path(sPath).parent_path().string();
+    const std::string sFolder = KelBatchFileName::ToUtf8(KelBatchFileName::ToPath(sPath).parent_path());
     return sFolder.empty() ? "." : sFolder;
 }
 
@@ -242,13 +252,13 @@ bool KelBatchOutputFile::Open(const char* pFilename)
 
 #if defined(_WIN32)
     std::error_code Error;
-    const std::filesystem::file_status Status = std::filesystem::status(m_sTarget, Error);
+    const std::filesystem::file_status Status = std::filesystem::status(KelBatchFileName::ToPath(m_sTarget), Error);
     if (std::filesystem::exists(Status))
     {
         if (!std::filesystem::is_regular_file(Status))
             return false;
         // Read-only is the file's own attribute, which holds for every user.
-        const DWORD dwAttributes = GetFileAttributesW(std::filesystem::path(m_sTarget).c_str());
+        const DWORD dwAttributes = GetFileAttributesW(KelBatchFileName::ToPath(m_sTarget).c_str());
         if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_READONLY) != 0)
             return false;
         m_eKind = Kind::Replace;
@@ -355,7 +365,7 @@ bool KelBatchOutputFile::CreateNamedTemporary(const std::string& sFolder)
         // Created, never opened when it exists already; shared for deletion,
         // so that it can be moved into place while it is open, and marked to
         // go with its last handle until then.
-        const HANDLE hFile = CreateFileW(std::filesystem::path(sName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        const HANDLE hFile = CreateFileW(KelBatchFileName::ToPath(sName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hFile == INVALID_HANDLE_VALUE)
@@ -369,14 +379,14 @@ bool KelBatchOutputFile::CreateNamedTemporary(const std::string& sFolder)
         if (iDescriptor < 0)
         {
             CloseHandle(hFile);
-            DeleteFileW(std::filesystem::path(sName).c_str());
+            DeleteFileW(KelBatchFileName::ToPath(sName).c_str());
             return false;
         }
         m_pFile = _fdopen(iDescriptor, "w+b");
         if (!m_pFile)
         {
             _close(iDescriptor);
-            DeleteFileW(std::filesystem::path(sName).c_str());
+            DeleteFileW(KelBatchFileName::ToPath(sName).c_str());
             return false;
         }
         SetTemporaryName(std::move(sName));
@@ -577,7 +587,7 @@ bool KelBatchOutputFile::MoveOverOlder()
 #endif
 #if defined(_WIN32)
     // Wide names: the narrow calls take no name longer than MAX_PATH.
-    const bool bMoved = MoveFileExW(std::filesystem::path(m_sTemporary).c_str(), std::filesystem::path(m_sPlace).c_str(),
+    const bool bMoved = MoveFileExW(KelBatchFileName::ToPath(m_sTemporary).c_str(), KelBatchFileName::ToPath(m_sPlace).c_str(),
                                     MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     const bool bMoved = rename(m_sTemporary.c_str(), m_sPlace.c_str()) == 0;
@@ -598,7 +608,7 @@ void KelBatchOutputFile::Close()
     {
         // Written in place, or the older file stays: the staged copy has
         // served.
-        std::remove(m_sTemporary.c_str());
+        RemoveFile(m_sTemporary);
         ClearTemporaryName();
     }
     m_bPlaced = false;
@@ -613,7 +623,7 @@ void KelBatchOutputFile::Discard()
     }
     if (!m_sTemporary.empty())
     {
-        std::remove(m_sTemporary.c_str());
+        RemoveFile(m_sTemporary);
         ClearTemporaryName();
     }
 }

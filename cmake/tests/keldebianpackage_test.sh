@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package of this build folder: cpack -G DEB makes it, it holds
-# the programs, the manual, the documents and the CMake package under /usr,
-# and lintian reports no error on it.
+# the programs with a manual page each, the manual, the documents and the
+# CMake package under /usr, every program says the package's version, and
+# lintian reports no error and no program without a manual page.
 #
 #   keldebianpackage_test.sh BUILD_FOLDER
 set -euo pipefail
@@ -20,8 +21,26 @@ deb=$(find "$work" -maxdepth 1 -name '*.deb')
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents.txt"
-for f in ./usr/bin/kelc ./usr/bin/KelCompiler ./usr/bin/KelScriptBatcher ./usr/bin/KelDisassembler \
-  ./usr/share/doc/kelscripttools/copyright ./usr/share/doc/kelscripttools/changelog.gz ./usr/share/man/man1/kelc.1.gz \
+programs=(kelc KelCompiler KelScriptBatcher KelDisassembler)
+[ -x "$build/kellanguageserver/KelLanguageServer" ] && programs+=(KelLanguageServer)
+for p in "${programs[@]}"; do
+  grep -qxF "./usr/bin/$p" "$work/contents.txt" || fail "the package lacks /usr/bin/$p"
+  grep -qxF "./usr/share/man/man1/$p.1.gz" "$work/contents.txt" || fail "the package lacks the manual page of $p"
+done
+# One version: the package's, in every manual page and every --version.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb -x "$deb" "$work/root"
+for p in "${programs[@]}"; do
+  zcat "$work/root/usr/share/man/man1/$p.1.gz" | head -1 | grep -qF "\"Kel script tools $version\"" \
+    || fail "the manual page of $p does not say version $version"
+done
+"$work/root/usr/bin/kelc" --version | grep -qxF "kelc (Kel script tools) $version" || fail "kelc --version"
+"$work/root/usr/bin/KelDisassembler" --version | grep -qxF "KelDisassembler $version" || fail "KelDisassembler --version"
+if [[ " ${programs[*]} " == *" KelLanguageServer "* ]]; then
+  "$work/root/usr/bin/KelLanguageServer" --version | grep -qxF "KelLanguageServer $version" \
+    || fail "KelLanguageServer --version"
+fi
+for f in ./usr/share/doc/kelscripttools/copyright ./usr/share/doc/kelscripttools/changelog.gz \
   ./usr/share/doc/kelscripttools/manual/index.htm ./usr/share/doc/kelscripttools/manual/reference.html; do
   grep -qxF "$f" "$work/contents.txt" || fail "the package lacks $f"
 done
@@ -32,5 +51,8 @@ cat "$work/lintian.log"
 if grep -q '^E: ' "$work/lintian.log"; then
   fail "lintian reports errors"
 fi
+if grep -q 'no-manual-page\|manpage' "$work/lintian.log"; then
+  fail "lintian finds a program without a manual page, or a fault in one"
+fi
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian fails on the package"
-echo "the Debian package passes lintian without errors"
+echo "the Debian package passes lintian without errors and without a program lacking its manual page"

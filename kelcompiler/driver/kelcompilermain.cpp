@@ -7,6 +7,7 @@
 #include "kelprinttext.h"
 #include "kelprogram.h"
 #include "tamcompiler.h"
+#include "kelwidecommandline.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +127,9 @@ void KeepLargeBlocksOnTheHeap()
 }
 } // namespace
 
-int main(int argc, char* argv[])
+namespace
+{
+int RunKelCompiler(int argc, char* argv[])
 {
     KeepLargeBlocksOnTheHeap();
     KelOutputSignalGuard::Install();
@@ -142,3 +145,19 @@ int main(int argc, char* argv[])
         return 0;
     }
 }
+}
+
+#if defined(_WIN32)
+// The arguments as Windows gives them (UTF-16), as UTF-8 text: the source
+// name in any language, opened, written and printed as the same name.
+int wmain(int argc, wchar_t* argv[])
+{
+    KelWideCommandLine CommandLine(argc, argv);
+    return RunKelCompiler(CommandLine.GetCount(), CommandLine.GetArguments());
+}
+#else
+int main(int argc, char* argv[])
+{
+    return RunKelCompiler(argc, argv);
+}
+#endif

@@ -9,6 +9,7 @@
 #include "kelprogram.h"
 #include "keloutputset.h"
 #include "kelsafeoutputfile.h"
+#include "kelutf8path.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,11 +32,11 @@ FILE* OpenSource(const char* pFilename)
     // A folder opens on some systems but is no source: treat it as one that
     // cannot be opened.
     std::error_code Error;
-    if (std::filesystem::is_directory(pFilename, Error))
+    if (std::filesystem::is_directory(KelUtf8Path::ToPath(pFilename), Error))
         return nullptr;
     // Binary: the scanner itself turns carriage return and line feed pairs
     // into newlines, the same on every platform.
-    return std::fopen(pFilename, "rb");
+    return KelUtf8Path::Open(pFilename, "rb");
 }
 
 // Reads straight into one block, at the size the file has when it is opened
@@ -46,7 +47,7 @@ FILE* OpenSource(const char* pFilename)
 bool ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<char[]>& rpBytes, size_t& ruiLength)
 {
     std::error_code Error;
-    const uintmax_t uiSize = std::filesystem::file_size(pFilename, Error);
+    const uintmax_t uiSize = std::filesystem::file_size(KelUtf8Path::ToPath(pFilename), Error);
     size_t uiCapacity = !Error && uiSize < SIZE_MAX / 2 ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
     std::unique_ptr<char[]> pBytes = std::make_unique_for_overwrite<char[]>(uiCapacity + 1); // and the NUL
     KelHugePages::Advise(pBytes.get(), uiCapacity + 1);

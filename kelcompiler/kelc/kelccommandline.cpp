@@ -1,5 +1,6 @@
 #include "kelccommandline.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -15,6 +16,9 @@ enum class KelcOption
     MANUAL,
     FUNCTION_TABLE,
     DIAGNOSTICS_FORMAT,
+    COLUMN_UNIT,
+    SARIF_OUTPUT,
+    PACK,
     HELP,
     VERSION,
 };
@@ -35,6 +39,9 @@ constexpr KelcLongOption s_aLongOptions[] = {
     {"manual", true, KelcOption::MANUAL},
     {"function-table", true, KelcOption::FUNCTION_TABLE},
     {"diagnostics-format", true, KelcOption::DIAGNOSTICS_FORMAT},
+    {"column-unit", true, KelcOption::COLUMN_UNIT},
+    {"sarif-output", true, KelcOption::SARIF_OUTPUT},
+    {"pack", false, KelcOption::PACK},
     {"help", false, KelcOption::HELP},
     {"version", false, KelcOption::VERSION},
 };
@@ -50,6 +57,18 @@ constexpr KelcFormatName s_aFormats[] = {
     {"gnu", KelcDiagnosticFormat::GNU},
     {"json", KelcDiagnosticFormat::JSON},
     {"sarif", KelcDiagnosticFormat::SARIF},
+};
+
+struct KelcColumnUnitName
+{
+    const char* m_pName;
+    KelcColumnUnit m_eUnit;
+};
+
+constexpr KelcColumnUnitName s_aColumnUnits[] = {
+    {"char", KelcColumnUnit::CHAR},
+    {"byte", KelcColumnUnit::BYTE},
+    {"display", KelcColumnUnit::DISPLAY},
 };
 
 // The long option a word names: an exact name, or the only one it begins.
@@ -123,6 +142,25 @@ bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sSh
                   "' (valid arguments are 'text', 'gnu', 'json' and 'sarif')";
         return false;
     }
+    case KelcOption::COLUMN_UNIT:
+    {
+        for (const KelcColumnUnitName& Unit : s_aColumnUnits)
+            if (sValue == Unit.m_pName)
+            {
+                rOptions.m_eColumnUnit = Unit.m_eUnit;
+                return true;
+            }
+        rsError = "invalid argument '" + sValue + "' for '" + sShownName +
+                  "' (valid arguments are 'char', 'byte' and 'display')";
+        return false;
+    }
+    case KelcOption::SARIF_OUTPUT:
+        rOptions.m_bHasSarifOutput = true;
+        rOptions.m_sSarifOutput = sValue;
+        break;
+    case KelcOption::PACK:
+        rOptions.m_bPack = true;
+        return true;
     case KelcOption::HELP:
         rOptions.m_bHelp = true;
         return true;
@@ -143,6 +181,41 @@ bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sSh
 bool CheckCombination(const KelcOptions& Options, std::string& rsError)
 {
     const size_t uiScripts = Options.m_Scripts.size();
+    if (Options.m_bPack)
+    {
+        if (Options.m_bHasOutput || Options.m_bHasOutputFolder || Options.m_bNoMap || Options.m_bHasProgramName ||
+            Options.m_bCheck || Options.m_bHasManualFolder || Options.m_bHasFunctionTable ||
+            Options.m_bHasSarifOutput)
+        {
+            rsError = "'--pack' compiles nothing: it takes no other output option";
+            return false;
+        }
+        if (uiScripts != 2)
+        {
+            rsError = "'--pack' takes a batch list and an archive, but " + std::to_string(uiScripts) +
+                      (uiScripts == 1 ? " name is given" : " names are given");
+            return false;
+        }
+        if (Options.m_Scripts[0] == KelcOptions::m_cpStandardInput ||
+            Options.m_Scripts[1] == KelcOptions::m_cpStandardInput)
+        {
+            rsError = "'--pack' reads and writes files: '-' names none";
+            return false;
+        }
+        return true;
+    }
+    const auto uiStandardInputs =
+        std::count(Options.m_Scripts.begin(), Options.m_Scripts.end(), KelcOptions::m_cpStandardInput);
+    if (uiStandardInputs > 1)
+    {
+        rsError = "standard input ('-') can be read only once";
+        return false;
+    }
+    if (uiStandardInputs == 1 && !Options.m_bCheck && !Options.m_bHasOutput)
+    {
+        rsError = "the script on standard input ('-') needs '-o' to name its image (or '--check')";
+        return false;
+    }
     if (uiScripts == 0 && !Options.m_bHasManualFolder && !Options.m_bHasFunctionTable)
     {
         rsError = "no script given";
@@ -260,6 +333,7 @@ const char* KelcCommandLine::GetHelpText()
 {
     return "Usage: kelc [OPTION]... SCRIPT...\n"
            "       kelc --manual=DIR | --function-table=FILE\n"
+           "       kelc --pack LIST ARCHIVE\n"
            "Compiles Kel scripts into program images and maps, with the same compile\n"
            "as KelCompiler, for build systems and people.\n"
            "\n"
@@ -268,6 +342,8 @@ const char* KelcCommandLine::GetHelpText()
            "and guard.map. The program name stored in the image is the script's file\n"
            "name without its folders. A script with errors writes nothing and removes\n"
            "its older image and map. Every file is written completely or not at all.\n"
+           "A SCRIPT of '-' is read from standard input; it needs -o (or --check), and\n"
+           "its diagnostics name it <stdin> unless --name gives a name.\n"
            "\n"
            "Outputs:\n"
            "  -o, --output=FILE        the image of the one SCRIPT; its map goes beside it,\n"
@@ -280,6 +356,9 @@ const char* KelcCommandLine::GetHelpText()
            "                           (index.htm, Information.htm, Contents.htm, Manual.htm,\n"
            "                           reference.html) into DIR\n"
            "      --function-table=FILE  write the function table (FunctionTable.bin) to FILE\n"
+           "      --pack               pack the files LIST names, one a line, into ARCHIVE,\n"
+           "                           the same bytes as KelScriptBatcher makes; the exit\n"
+           "                           status is 2 when the archive cannot be written\n"
            "\n"
            "Diagnostics (on standard error):\n"
            "      --diagnostics-format=FORMAT\n"
@@ -287,6 +366,11 @@ const char* KelcCommandLine::GetHelpText()
            "                           gnu    script.kel:12:5: error: message [C0007]\n"
            "                           json   one JSON object per diagnostic and line\n"
            "                           sarif  one SARIF 2.1.0 log for the whole run\n"
+           "      --sarif-output=FILE  also write the run's SARIF log to FILE\n"
+           "      --column-unit=UNIT   what a column counts: char (characters, the default),\n"
+           "                           byte (bytes, as Vim reads them) or display (screen\n"
+           "                           columns, a tab to the next multiple of 8); SARIF\n"
+           "                           always counts characters\n"
            "\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"

@@ -12,12 +12,16 @@ void KelcDiagnosticPrinter::ReportProblem(const std::string&, const std::string&
 
 void KelcDiagnosticPrinter::Finish(int)
 {
-    std::fflush(m_pStream);
+    if (m_pStream)
+        std::fflush(m_pStream);
 }
 
-void KelcDiagnosticPrinter::Write(const std::string& sText) const
+void KelcDiagnosticPrinter::Write(const std::string& sText)
 {
-    std::fwrite(sText.data(), 1, sText.size(), m_pStream);
+    if (m_pStream)
+        std::fwrite(sText.data(), 1, sText.size(), m_pStream);
+    else
+        m_sText += sText;
 }
 
 std::unique_ptr<KelcDiagnosticPrinter> KelcDiagnosticPrinter::Create(KelcDiagnosticFormat eFormat, std::FILE* pStream)

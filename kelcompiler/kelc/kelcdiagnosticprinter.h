@@ -15,6 +15,7 @@ struct KelcLocatedDiagnostic;
 class KelcDiagnosticPrinter
 {
 public:
+    // A null pStream keeps the text for GetText().
     explicit KelcDiagnosticPrinter(std::FILE* pStream) : m_pStream(pStream) {}
     virtual ~KelcDiagnosticPrinter() = default;
     KelcDiagnosticPrinter(const KelcDiagnosticPrinter&) = delete;
@@ -28,12 +29,23 @@ public:
     // The run is over and ends with iExitStatus.
     virtual void Finish(int iExitStatus);
 
+    // What the columns of the diagnostics it is given count.
+    virtual KelcColumnUnit GetColumnUnit() const { return m_eColumnUnit; }
+    void SetColumnUnit(KelcColumnUnit eUnit) { m_eColumnUnit = eUnit; }
+
+    // Everything written so far, for a printer made without a stream.
+    const std::string& GetText() const { return m_sText; }
+
     static std::unique_ptr<KelcDiagnosticPrinter> Create(KelcDiagnosticFormat eFormat, std::FILE* pStream);
 
 protected:
-    void Write(const std::string& sText) const;
+    void Write(const std::string& sText);
 
     std::FILE* m_pStream;
+
+private:
+    KelcColumnUnit m_eColumnUnit = KelcColumnUnit::CHAR;
+    std::string m_sText;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "kelclocateddiagnostic.h"
 
+#include "kelccolumncounter.h"
 #include "keldiagnostic.h"
 #include "kellineindex.h"
 
@@ -7,13 +8,13 @@
 
 namespace
 {
-KelcPosition ToPosition(const KelSourceRange& Range, const KelLineIndex& Lines)
+KelcPosition ToPosition(const KelSourceRange& Range, const KelLineIndex& Lines, KelcColumnUnit eUnit)
 {
     KelcPosition Position;
     Position.m_iLine = Lines.GetLine(Range.m_uiBegin) + 1;
-    Position.m_iColumn = Lines.GetCharacterColumn(Range.m_uiBegin) + 1;
+    Position.m_iColumn = KelcColumnCounter::GetColumn(Lines, Range.m_uiBegin, eUnit) + 1;
     Position.m_iEndLine = Lines.GetLine(Range.m_uiEnd) + 1;
-    Position.m_iEndColumn = Lines.GetCharacterColumn(Range.m_uiEnd) + 1;
+    Position.m_iEndColumn = KelcColumnCounter::GetColumn(Lines, Range.m_uiEnd, eUnit) + 1;
     return Position;
 }
 }
@@ -28,19 +29,19 @@ std::string KelcLocatedDiagnostic::GetCodeText() const
 }
 
 KelcLocatedDiagnostic KelcLocatedDiagnostic::Locate(const std::string& sFile, const KelDiagnostic& Diagnostic,
-                                                    const KelLineIndex& Lines)
+                                                    const KelLineIndex& Lines, KelcColumnUnit eUnit)
 {
     KelcLocatedDiagnostic Located;
     Located.m_sFile = sFile;
     Located.m_iCode = Diagnostic.m_iCode;
     Located.m_sMessage = Diagnostic.m_sMessage;
-    Located.m_Position = ToPosition(Diagnostic.m_Range, Lines);
+    Located.m_Position = ToPosition(Diagnostic.m_Range, Lines, eUnit);
     for (const KelDiagnosticNote& Given : Diagnostic.m_Notes)
     {
         Note& Added = Located.m_Notes.emplace_back();
         Added.m_sMessage = Given.m_sMessage;
         Added.m_bHasPosition = Given.m_bHasRange;
-        Added.m_Position = Given.m_bHasRange ? ToPosition(Given.m_Range, Lines) : Located.m_Position;
+        Added.m_Position = Given.m_bHasRange ? ToPosition(Given.m_Range, Lines, eUnit) : Located.m_Position;
     }
     return Located;
 }

@@ -1,6 +1,8 @@
 #ifndef KELCLOCATEDDIAGNOSTIC_H
 #define KELCLOCATEDDIAGNOSTIC_H
 
+#include "kelcoptions.h"
+
 #include <string>
 #include <vector>
 
@@ -8,8 +10,9 @@ struct KelDiagnostic;
 class KelLineIndex;
 
 // Where in a script something stands, as people and editors count: lines
-// and columns from 1, columns in characters (a byte that starts no valid
-// UTF-8 sequence counts as one). The end is one past the last character.
+// and columns from 1, columns in the unit asked for (characters by default,
+// a byte that starts no valid UTF-8 sequence counting as one; or bytes; or
+// screen columns). The end is one past the last character.
 struct KelcPosition
 {
     int m_iLine = 1;
@@ -40,9 +43,10 @@ struct KelcLocatedDiagnostic
     // "C0007"; empty for code 0.
     std::string GetCodeText() const;
 
-    // Places a diagnostic of the compile in the source it came from.
+    // Places a diagnostic of the compile in the source it came from, its
+    // columns counted in eUnit.
     static KelcLocatedDiagnostic Locate(const std::string& sFile, const KelDiagnostic& Diagnostic,
-                                        const KelLineIndex& Lines);
+                                        const KelLineIndex& Lines, KelcColumnUnit eUnit = KelcColumnUnit::CHAR);
 };
 
 #endif

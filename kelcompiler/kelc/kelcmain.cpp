@@ -2,11 +2,14 @@
 // command line made for build systems and people. See KelcCommandLine for
 // the options and KelcRun for what a run does.
 
+#include "kelbatchsignalguard.h"
+#include "kelcarchivepacker.h"
 #include "kelccommandline.h"
 #include "kelcdiagnosticprinter.h"
 #include "kelcoptions.h"
 #include "kelcrun.h"
 #include "keloutputsignalguard.h"
+#include "kelwidecommandline.h"
 
 #include <cstdio>
 #include <new>
@@ -43,9 +46,15 @@ int RunKelc(int argc, char* argv[])
     if (Options.m_bVersion)
         return PrintToStandardOutput("kelc (Kel script tools) " KELC_VERSION "\n");
 
-    // Temporary outputs are removed when the run is interrupted.
-    KelOutputSignalGuard::Install();
     const auto pPrinter = KelcDiagnosticPrinter::Create(Options.m_eFormat, stderr);
+    pPrinter->SetColumnUnit(Options.m_eColumnUnit);
+    // Temporary outputs are removed when the run is interrupted.
+    if (Options.m_bPack)
+    {
+        KelBatchSignalGuard::Install();
+        return KelcArchivePacker::Pack(Options.m_Scripts[0], Options.m_Scripts[1], *pPrinter);
+    }
+    KelOutputSignalGuard::Install();
     KelcRun Run(Options, *pPrinter);
     if (!Run.Prepare(sError))
         return UsageError(sError);
@@ -53,7 +62,9 @@ int RunKelc(int argc, char* argv[])
 }
 }
 
-int main(int argc, char* argv[])
+namespace
+{
+int RunKelcProgram(int argc, char* argv[])
 {
     try
     {
@@ -65,3 +76,18 @@ int main(int argc, char* argv[])
         return KelcRun::m_ciTrouble;
     }
 }
+}
+
+#if defined(_WIN32)
+// The arguments as Windows gives them (UTF-16), as UTF-8 text.
+int wmain(int argc, wchar_t* argv[])
+{
+    KelWideCommandLine CommandLine(argc, argv);
+    return RunKelcProgram(CommandLine.GetCount(), CommandLine.GetArguments());
+}
+#else
+int main(int argc, char* argv[])
+{
+    return RunKelcProgram(argc, argv);
+}
+#endif

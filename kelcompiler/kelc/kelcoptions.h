@@ -13,11 +13,26 @@ enum class KelcDiagnosticFormat
     SARIF // one SARIF 2.1.0 log for the whole run
 };
 
+// What a column of a diagnostic counts.
+enum class KelcColumnUnit
+{
+    CHAR,   // characters (code points; a byte that starts no UTF-8 sequence counts as one)
+    BYTE,   // bytes, as Vim's %c reads them
+    DISPLAY // screen columns: a tab to the next multiple of 8, wide characters as two
+};
+
 // What one kelc command line asks for.
 struct KelcOptions
 {
-    // The scripts, in the order given.
+    // The script name that stands for standard input.
+    static constexpr const char* m_cpStandardInput = "-";
+
+    // The scripts, in the order given ("-" is standard input); with --pack
+    // the batch list and the archive.
     std::vector<std::string> m_Scripts;
+
+    // --pack LIST ARCHIVE: packs the files LIST names into ARCHIVE.
+    bool m_bPack = false;
 
     // -o FILE: the image of the one script (the map beside it).
     bool m_bHasOutput = false;
@@ -39,6 +54,10 @@ struct KelcOptions
     std::string m_sFunctionTable;
 
     KelcDiagnosticFormat m_eFormat = KelcDiagnosticFormat::TEXT;
+    KelcColumnUnit m_eColumnUnit = KelcColumnUnit::CHAR;
+    // --sarif-output FILE: the run's SARIF log also goes to FILE.
+    bool m_bHasSarifOutput = false;
+    std::string m_sSarifOutput;
 
     bool m_bHelp = false;
     bool m_bVersion = false;

@@ -1,6 +1,7 @@
 #include "kelcoutputnames.h"
 
 #include "kelcoptions.h"
+#include "kelutf8path.h"
 
 #include <filesystem>
 
@@ -9,7 +10,7 @@ namespace
 // The file name part of a path: what follows the last folder separator.
 std::string GetFileName(const std::string& sPath)
 {
-    return std::filesystem::path(sPath).filename().string();
+    return KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(sPath).filename());
 }
 }
 
@@ -53,7 +54,9 @@ bool KelcOutputNames::Make(const KelcOptions& Options, const std::string& sScrip
         return false;
     }
     const std::string sBase =
-        Options.m_bHasOutputFolder ? (std::filesystem::path(Options.m_sOutputFolder) / sFileName).string() : sScript;
+        Options.m_bHasOutputFolder
+            ? KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(Options.m_sOutputFolder) / KelUtf8Path::ToPath(sFileName))
+            : sScript;
     rNames.m_sImage = ReplaceLastThree(sBase, "bin");
     if (rNames.m_bHasMap)
         rNames.m_sMap = ReplaceLastThree(sBase, "map");

@@ -9,6 +9,8 @@
 #include "kellineindex.h"
 #include "kelmanualfolderwriter.h"
 #include "keloutputset.h"
+#include "kelsafeoutputfile.h"
+#include "kelutf8path.h"
 #include "kelscriptcompiler.h"
 
 #include <algorithm>
@@ -23,20 +25,58 @@ namespace
 std::string GetPlace(const std::string& sPath)
 {
     std::error_code Error;
-    std::filesystem::path Place = std::filesystem::weakly_canonical(std::filesystem::absolute(sPath, Error), Error);
+    const std::filesystem::path Path = KelUtf8Path::ToPath(sPath);
+    std::filesystem::path Place = std::filesystem::weakly_canonical(std::filesystem::absolute(Path, Error), Error);
     if (Error)
-        Place = std::filesystem::absolute(sPath, Error).lexically_normal();
-    return Place.string();
+        Place = std::filesystem::absolute(Path, Error).lexically_normal();
+    return KelUtf8Path::ToUtf8(Place);
 }
 
 std::string Quote(const std::string& sName)
 {
     return "'" + sName + "'";
 }
+
+bool IsStandardInput(const std::string& sScript)
+{
+    return sScript == KelcOptions::m_cpStandardInput;
 }
 
-KelcRun::KelcRun(const KelcOptions& Options, KelcDiagnosticPrinter& Printer) : m_Options(Options), m_Printer(Printer)
+// What diagnostics call standard input when --name gives no name.
+constexpr const char* s_pStandardInputName = "<stdin>";
+}
+
+KelcRun::KelcRun(const KelcOptions& Options, KelcDiagnosticPrinter& Printer) : m_Options(Options), m_Printers{&Printer}
 {
+    if (m_Options.m_bHasSarifOutput)
+    {
+        m_pSarifLog = KelcDiagnosticPrinter::Create(KelcDiagnosticFormat::SARIF, nullptr);
+        m_Printers.push_back(m_pSarifLog.get());
+    }
+}
+
+KelcRun::~KelcRun() = default;
+
+int KelcRun::WriteSarifLog(int iStatus)
+{
+    m_pSarifLog->Finish(iStatus);
+    KelSafeOutputFile File;
+    if (File.Open(m_Options.m_sSarifOutput))
+    {
+        const std::string& sLog = m_pSarifLog->GetText();
+        File.Write(sLog.data(), sLog.size());
+        if (File.Commit())
+            return iStatus;
+    }
+    m_Printers.front()->ReportProblem(m_Options.m_sSarifOutput,
+                                      "cannot write the SARIF log " + Quote(m_Options.m_sSarifOutput));
+    return m_ciTrouble;
+}
+
+void KelcRun::ReportProblem(const std::string& sFile, const std::string& sMessage)
+{
+    for (KelcDiagnosticPrinter* pPrinter : m_Printers)
+        pPrinter->ReportProblem(sFile, sMessage);
 }
 
 bool KelcRun::Prepare(std::string& rsError)
@@ -54,7 +94,8 @@ bool KelcRun::Prepare(std::string& rsError)
     };
     std::map<std::string, Use> Uses;
     for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
-        Uses.try_emplace(GetPlace(m_Options.m_Scripts[i]), Use{i, true, m_Options.m_Scripts[i]});
+        if (!IsStandardInput(m_Options.m_Scripts[i]))
+            Uses.try_emplace(GetPlace(m_Options.m_Scripts[i]), Use{i, true, m_Options.m_Scripts[i]});
 
     m_Names.resize(m_Options.m_Scripts.size());
     for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
@@ -68,7 +109,7 @@ bool KelcRun::Prepare(std::string& rsError)
             Outputs.push_back(Names.m_sMap);
         for (const std::string& sOutput : Outputs)
         {
-            if (KelOutputSet::IsSameFile(sScript, sOutput))
+            if (!IsStandardInput(sScript) && KelOutputSet::IsSameFile(sScript, sOutput))
             {
                 rsError = "the output " + Quote(sOutput) + " of " + Quote(sScript) + " is the script itself";
                 return false;
@@ -103,13 +144,13 @@ int KelcRun::Run()
     if (m_Options.m_bHasOutputFolder && !m_Options.m_bCheck && !m_Options.m_Scripts.empty())
     {
         std::error_code Error;
-        if (!std::filesystem::is_directory(m_Options.m_sOutputFolder, Error))
-            std::filesystem::create_directories(m_Options.m_sOutputFolder, Error);
+        const std::filesystem::path Folder = KelUtf8Path::ToPath(m_Options.m_sOutputFolder);
+        if (!std::filesystem::is_directory(Folder, Error))
+            std::filesystem::create_directories(Folder, Error);
         if (Error)
         {
-            m_Printer.ReportProblem(m_Options.m_sOutputFolder, "cannot create the folder " +
-                                                                   Quote(m_Options.m_sOutputFolder) + ": " +
-                                                                   Error.message());
+            ReportProblem(m_Options.m_sOutputFolder,
+                          "cannot create the folder " + Quote(m_Options.m_sOutputFolder) + ": " + Error.message());
             bCanWrite = false;
             iStatus = m_ciTrouble;
         }
@@ -117,25 +158,35 @@ int KelcRun::Run()
     if (bCanWrite)
         for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
             iStatus = std::max(iStatus, CompileScript(i));
-    m_Printer.Finish(iStatus);
+    if (m_pSarifLog)
+        iStatus = WriteSarifLog(iStatus);
+    m_Printers.front()->Finish(iStatus);
     return iStatus;
 }
 
 int KelcRun::CompileScript(size_t uiScript)
 {
-    const std::string& sScript = m_Options.m_Scripts[uiScript];
+    const bool bStandardInput = IsStandardInput(m_Options.m_Scripts[uiScript]);
+    // Standard input goes by the name --name gives it, or by "<stdin>".
+    const std::string sScript = !bStandardInput             ? m_Options.m_Scripts[uiScript]
+                                : m_Options.m_bHasProgramName ? m_Options.m_sProgramName
+                                                              : std::string(s_pStandardInputName);
     std::string sSource;
     std::string sError;
-    if (!KelcSourceFile::Read(sScript, sSource, sError))
+    if (bStandardInput ? !KelcSourceFile::ReadStandardInput(sSource, sError)
+                       : !KelcSourceFile::Read(sScript, sSource, sError))
     {
-        m_Printer.ReportProblem(sScript, "cannot read " + Quote(sScript) + ": " + sError);
+        ReportProblem(bStandardInput ? std::string() : sScript,
+                                "cannot read " + (bStandardInput ? std::string("standard input") : Quote(sScript)) +
+                                    ": " + sError);
         return m_ciTrouble;
     }
 
     KelCompileInput Input;
     // The name KelCompiler stores when it runs in the script's folder.
-    Input.m_sSourceName =
-        m_Options.m_bHasProgramName ? m_Options.m_sProgramName : std::filesystem::path(sScript).filename().string();
+    Input.m_sSourceName = m_Options.m_bHasProgramName ? m_Options.m_sProgramName
+                          : bStandardInput            ? sScript
+                                                      : KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(sScript).filename());
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = true;
     const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
@@ -143,19 +194,20 @@ int KelcRun::CompileScript(size_t uiScript)
     if (!Output.m_Diagnostics.empty())
     {
         const KelLineIndex Lines(sSource);
-        for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
-            m_Printer.Report(KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines));
+        for (KelcDiagnosticPrinter* pPrinter : m_Printers)
+            for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
+                pPrinter->Report(KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines, pPrinter->GetColumnUnit()));
     }
 
     int iStatus = m_ciCompiled;
     if (Output.m_bScannerFatalError)
     {
-        m_Printer.ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage);
+        ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage);
         iStatus = m_ciTrouble;
     }
     else if (Output.m_bOutOfMemory)
     {
-        m_Printer.ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": out of memory");
+        ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": out of memory");
         iStatus = m_ciTrouble;
     }
     else if (!Output.Succeeded())
@@ -168,7 +220,7 @@ int KelcRun::CompileScript(size_t uiScript)
     {
         if (!KelcScriptOutputs::RemoveOlder(Names, sError))
         {
-            m_Printer.ReportProblem(sScript, sError);
+            ReportProblem(sScript, sError);
             return m_ciTrouble;
         }
         return iStatus;
@@ -176,7 +228,7 @@ int KelcRun::CompileScript(size_t uiScript)
     if (!KelcScriptOutputs::Write(Names, *Output.m_pProgram, Output.m_iNumberOfFunctionsInSymbolTable, Output.m_Map,
                                   sError))
     {
-        m_Printer.ReportProblem(sScript, sError);
+        ReportProblem(sScript, sError);
         return m_ciTrouble;
     }
     return m_ciCompiled;
@@ -187,7 +239,7 @@ int KelcRun::WriteManual()
     std::string sProblem;
     if (KelManualFolderWriter::WriteManualFolder(m_Options.m_sManualFolder, sProblem))
         return m_ciCompiled;
-    m_Printer.ReportProblem(m_Options.m_sManualFolder, sProblem);
+    ReportProblem(m_Options.m_sManualFolder, sProblem);
     return m_ciTrouble;
 }
 
@@ -196,6 +248,6 @@ int KelcRun::WriteFunctionTable()
     std::string sProblem;
     if (KelcFunctionTableWriter::Write(m_Options.m_sFunctionTable, sProblem))
         return m_ciCompiled;
-    m_Printer.ReportProblem(m_Options.m_sFunctionTable, sProblem);
+    ReportProblem(m_Options.m_sFunctionTable, sProblem);
     return m_ciTrouble;
 }

@@ -3,6 +3,7 @@
 
 #include "kelcoutputnames.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     static constexpr int m_ciTrouble = 2; // a usage error, a file not read or not written
 
     KelcRun(const KelcOptions& Options, KelcDiagnosticPrinter& Printer);
+    ~KelcRun();
+    KelcRun(const KelcRun&) = delete;
+    KelcRun& operator=(const KelcRun&) = delete;
 
     // Names every output and checks that no two scripts write one file and
     // that no output is a script of the run. False for a command line that
@@ -37,9 +41,14 @@ private:
     int CompileScript(size_t uiScript);
     int WriteManual();
     int WriteFunctionTable();
+    void ReportProblem(const std::string& sFile, const std::string& sMessage);
+    int WriteSarifLog(int iStatus);
 
     const KelcOptions& m_Options;
-    KelcDiagnosticPrinter& m_Printer;
+    // The printer of standard error, and the SARIF log of --sarif-output,
+    // which is told everything too.
+    std::vector<KelcDiagnosticPrinter*> m_Printers;
+    std::unique_ptr<KelcDiagnosticPrinter> m_pSarifLog;
     std::vector<KelcOutputNames> m_Names; // one per script, unless --check
 };
 

@@ -19,6 +19,9 @@ public:
     void Report(const KelcLocatedDiagnostic& Diagnostic) override;
     void ReportProblem(const std::string& sFile, const std::string& sMessage) override;
     void Finish(int iExitStatus) override;
+    // SARIF states its columns as code points or UTF-16 code units only, and
+    // its readers go by that: whatever --column-unit says, code points.
+    KelcColumnUnit GetColumnUnit() const override { return KelcColumnUnit::CHAR; }
 
 private:
     nlohmann::ordered_json MakeArtifactLocation(const std::string& sFile) const;

@@ -2,6 +2,7 @@
 
 #include "kelprogram.h"
 #include "keloutputset.h"
+#include "kelutf8path.h"
 
 #include <filesystem>
 #include <system_error>
@@ -12,9 +13,9 @@ bool RemoveRegularFile(const std::string& sName, std::string& rsError)
 {
     std::error_code Error;
     // status() follows links: the file an output name stands for.
-    if (!std::filesystem::is_regular_file(std::filesystem::status(sName, Error)))
+    if (!std::filesystem::is_regular_file(std::filesystem::status(KelUtf8Path::ToPath(sName), Error)))
         return true;
-    std::filesystem::path Place(sName);
+    std::filesystem::path Place = KelUtf8Path::ToPath(sName);
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(Place, Error)))
     {
         Place = std::filesystem::canonical(Place, Error);

@@ -11,6 +11,8 @@ public:
     // False when the file cannot be read; rsError then says why
     // ("No such file or directory", "Is a directory").
     static bool Read(const std::string& sPath, std::string& rsBytes, std::string& rsError);
+    // The same for standard input, read to its end.
+    static bool ReadStandardInput(std::string& rsBytes, std::string& rsError);
 };
 
 #endif

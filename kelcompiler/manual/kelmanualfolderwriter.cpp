@@ -3,6 +3,7 @@
 #include "kelmanualcompanionpages.h"
 #include "kelmanualcreator.h"
 #include "kelreferencepagecreator.h"
+#include "kelutf8path.h"
 #include "kelsafeoutputfile.h"
 
 #include <cstdio>
@@ -39,14 +40,14 @@ void WriteString(KelSafeOutputFile& File, const std::string& sText)
 bool KelManualFolderWriter::WriteManualFolder(const std::string& sFolder, std::string& sProblem)
 {
     sProblem.clear();
-    const std::filesystem::path Folder(sFolder.empty() ? std::string(".") : sFolder);
+    const std::filesystem::path Folder = KelUtf8Path::ToPath(sFolder.empty() ? std::string(".") : sFolder);
     std::error_code Error;
     if (!std::filesystem::is_directory(Folder, Error))
     {
         std::filesystem::create_directories(Folder, Error);
         if (Error)
         {
-            sProblem = "cannot create the folder " + Folder.string() + ": " + Error.message();
+            sProblem = "cannot create the folder " + KelUtf8Path::ToUtf8(Folder) + ": " + Error.message();
             return false;
         }
     }
@@ -59,7 +60,7 @@ bool KelManualFolderWriter::WriteManualFolder(const std::string& sFolder, std::s
         const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
         if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
         {
-            sProblem = "cannot replace " + Path.string() + ": it is not a file";
+            sProblem = "cannot replace " + KelUtf8Path::ToUtf8(Path) + ": it is not a file";
             return false;
         }
     }
@@ -67,7 +68,7 @@ bool KelManualFolderWriter::WriteManualFolder(const std::string& sFolder, std::s
     std::array<KelSafeOutputFile, m_cFilenames.size()> Files;
     for (size_t i = 0; i < Files.size(); ++i)
     {
-        const std::string sPath = (Folder / m_cFilenames[i]).string();
+        const std::string sPath = KelUtf8Path::ToUtf8(Folder / m_cFilenames[i]);
         if (!Files[i].Open(sPath.c_str()))
         {
             sProblem = "cannot write " + sPath;

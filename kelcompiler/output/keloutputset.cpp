@@ -1,6 +1,7 @@
 #include "keloutputset.h"
 
 #include "keloutputsignalguard.h"
+#include "kelutf8path.h"
 
 #include <filesystem>
 #include <system_error>
@@ -61,7 +62,7 @@ void KelOutputSet::DiscardAll()
 bool KelOutputSet::IsSameFile(const std::string& sFirst, const std::string& sSecond)
 {
     std::error_code Error;
-    return std::filesystem::equivalent(sFirst, sSecond, Error) && !Error;
+    return std::filesystem::equivalent(KelUtf8Path::ToPath(sFirst), KelUtf8Path::ToPath(sSecond), Error) && !Error;
 }
 
 bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount, KelSafeOutputFile** ppFailed)

@@ -3,6 +3,7 @@
 #include "keloutputset.h"
 #include "keloutputsignalguard.h"
 #include "keloutputstage.h"
+#include "kelutf8path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,9 +38,19 @@ namespace
 // Links followed from an output's name before giving up, as the system does.
 constexpr int g_ciMaxLinks = 40;
 
+// Removes a file by its UTF-8 name.
+void RemoveFile(const std::string& sName)
+{
+#if defined(_WIN32)
+    DeleteFileW(KelUtf8Path::ToPath(sName).c_str());
+#else
+    std::remove(sName.c_str());
+#endif
+}
+
 std::string FolderOf(const std::string& sPath)
 {
-    const std::string sFolder = std::filesystem::path(sPath).parent_path().string();
+    const std::string sFolder = KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(sPath).parent_path());
     return sFolder.empty() ? "." : sFolder;
 }
 
@@ -247,13 +258,13 @@ bool KelSafeOutputFile::Open(const char* pFilename)
 
 #if defined(_WIN32)
     std::error_code Error;
-    const std::filesystem::file_status Status = std::filesystem::status(m_sTarget, Error);
+    const std::filesystem::file_status Status = std::filesystem::status(KelUtf8Path::ToPath(m_sTarget), Error);
     if (std::filesystem::exists(Status))
     {
         if (!std::filesystem::is_regular_file(Status))
             return false;
         // Read-only is the file's own attribute, which holds for every user.
-        const DWORD dwAttributes = GetFileAttributesW(std::filesystem::path(m_sTarget).c_str());
+        const DWORD dwAttributes = GetFileAttributesW(KelUtf8Path::ToPath(m_sTarget).c_str());
         if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_READONLY) != 0)
             return false;
         m_eKind = Kind::Replace;
@@ -349,7 +360,7 @@ bool KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
         // Created, never opened when it exists already; shared for deletion,
         // so that it can be moved into place while it is open, and marked to
         // go with its last handle until then.
-        const HANDLE hFile = CreateFileW(std::filesystem::path(sName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        const HANDLE hFile = CreateFileW(KelUtf8Path::ToPath(sName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hFile == INVALID_HANDLE_VALUE)
@@ -363,14 +374,14 @@ bool KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
         if (iDescriptor < 0)
         {
             CloseHandle(hFile);
-            DeleteFileW(std::filesystem::path(sName).c_str());
+            DeleteFileW(KelUtf8Path::ToPath(sName).c_str());
             return false;
         }
         m_pFile = _fdopen(iDescriptor, "w+b");
         if (!m_pFile)
         {
             _close(iDescriptor);
-            DeleteFileW(std::filesystem::path(sName).c_str());
+            DeleteFileW(KelUtf8Path::ToPath(sName).c_str());
             return false;
         }
         SetTemporaryName(std::move(sName));
@@ -645,7 +656,7 @@ bool KelSafeOutputFile::MoveOverOlder()
 #endif
 #if defined(_WIN32)
     // Wide names: the narrow calls take no name longer than MAX_PATH.
-    const bool bMoved = MoveFileExW(std::filesystem::path(m_sTemporary).c_str(), std::filesystem::path(m_sPlace).c_str(),
+    const bool bMoved = MoveFileExW(KelUtf8Path::ToPath(m_sTemporary).c_str(), KelUtf8Path::ToPath(m_sPlace).c_str(),
                                     MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     const bool bMoved = rename(m_sTemporary.c_str(), m_sPlace.c_str()) == 0;
@@ -672,7 +683,7 @@ void KelSafeOutputFile::Close()
     {
         // Written in place, or the older file stays: the staged copy has
         // served.
-        std::remove(m_sTemporary.c_str());
+        RemoveFile(m_sTemporary);
         ClearTemporaryName();
     }
     m_bPlaced = false;
@@ -683,7 +694,7 @@ void KelSafeOutputFile::Discard()
     CloseStream();
     if (!m_sTemporary.empty())
     {
-        std::remove(m_sTemporary.c_str());
+        RemoveFile(m_sTemporary);
         ClearTemporaryName();
     }
 }

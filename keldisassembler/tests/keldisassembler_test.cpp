@@ -997,7 +997,7 @@ TEST(KelDisassemblerProgram, CommandLineAndExitStatus)
         << Help.m_sOutput;
     const KelProgramRun Version = RunIn(Folder, KEL_DISASSEMBLER_PATH, "--version");
     EXPECT_EQ(Version.m_iExitStatus, 0);
-    EXPECT_EQ(Version.m_sOutput, "KelDisassembler 1.0\n");
+    EXPECT_EQ(Version.m_sOutput, "KelDisassembler " KEL_VERSION "\n");
 
     const KelProgramRun Good = RunIn(Folder, KEL_DISASSEMBLER_PATH, "good.bin");
     EXPECT_EQ(Good.m_iExitStatus, 0);

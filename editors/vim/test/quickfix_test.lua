@@ -1,7 +1,9 @@
 -- The compiler files: the quickfix entries that :cgetexpr makes of the
 -- diagnostics of KelCompiler and kelc with each of them, and :make with
--- KelCompiler itself (KEL_COMPILER names the program). An entry without an
--- error number has nr -1.
+-- KelCompiler itself (KEL_COMPILER names the program) and with kelc
+-- (KEL_KELC), where the cursor must land on the faulty character after
+-- tabs and letters of more than one byte. An entry without an error number
+-- has nr -1.
 --
 --   run nvim quickfix_test.lua
 local here = debug.getinfo(1, 'S').source:sub(2):match('(.*)/')
@@ -70,6 +72,40 @@ t.run(function()
     { file = 'two words.kel', lnum = 3, col = 0, type = 'e', nr = 1,
       text = 'syntax error: search lines above for syntax errors', valid = 1 },
   })
+
+  -- :make with kelc: :cfirst and :cnext put the cursor on the start of each
+  -- faulty assignment, in both of kelc's text forms.
+  local kelc = os.getenv('KEL_KELC')
+  if not kelc then
+    t.out('skip :make with kelc: KEL_KELC is not set')
+  else
+    vim.env.PATH = vim.fn.fnamemodify(kelc, ':h') .. ':' .. vim.env.PATH
+    vim.fn.writefile({
+      'int Anzahl;',
+      '\t/* \u{C4}rger, Gr\u{F6}\u{DF}e */\tAnzahl = "x";',
+      '/* \u{6F22}\u{5B57} */ Anzahl = "y"; Anzahl = "z";',
+    }, 'Gr\u{F6}\u{DF}e pr\u{FC}fen.kel')
+    vim.cmd('edit ' .. vim.fn.fnameescape('Gr\u{F6}\u{DF}e pr\u{FC}fen.kel'))
+    vim.cmd('compiler kelc')
+    for _, arguments in ipairs({ '', '--diagnostics-format=gnu' }) do
+      vim.cmd('silent make ' .. arguments)
+      local got = entries()
+      t.equal(':make with kelc ' .. arguments .. ': three entries', #got, 3)
+      local landed = {}
+      for i = 1, #got do
+        vim.cmd(i == 1 and 'cfirst' or 'cnext')
+        local line, column = vim.fn.line('.'), vim.fn.col('.')
+        table.insert(landed, { line = line, at = vim.fn.getline('.'):sub(column, column + 9) })
+      end
+      t.equal(':make with kelc ' .. arguments .. ': the cursor on each fault', landed, {
+        { line = 2, at = 'Anzahl = "' },
+        { line = 3, at = 'Anzahl = "' },
+        { line = 3, at = 'Anzahl = "' },
+      })
+      t.equal(':make with kelc ' .. arguments .. ': the last fault is the third assignment', vim.fn.col('.'),
+        #'/* \u{6F22}\u{5B57} */ Anzahl = "y"; ' + 1)
+    end
+  end
   vim.cmd('cd /')
   vim.fn.delete(folder, 'rf')
 end)

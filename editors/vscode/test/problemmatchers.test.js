@@ -76,3 +76,38 @@ for (const [name, table] of Object.entries(cases)) {
     for (const [line, expected] of table) assert.deepEqual(match(line), expected, line);
   });
 }
+
+// kelc's own output, read by the matchers: VS Code counts a column in
+// characters of the line as its editor holds it (UTF-16 code units, a tab
+// one), which is kelc's default unit for every character below U+10000.
+// Each match must point at the start of the faulty assignment after tabs,
+// letters of two and three bytes and wide characters.
+test('the matchers put kelc\'s columns on the faulty character', { skip: !process.env.KEL_KELC && 'KEL_KELC is not set' }, () => {
+  const { execFileSync } = require('child_process');
+  const os = require('os');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kel-matchers-'));
+  try {
+    const lines = ['int Anzahl;', '\t/* Ärger, Größe */\tAnzahl = "x";', '/* 漢字 */ Anzahl = "y"; Anzahl = "z";'];
+    const script = path.join(folder, 'Größe prüfen.kel');
+    fs.writeFileSync(script, lines.join('\n') + '\n');
+    for (const [name, format] of [['kelc', 'text'], ['kelc-gnu', 'gnu']]) {
+      let output = '';
+      try {
+        execFileSync(process.env.KEL_KELC, ['--check', `--diagnostics-format=${format}`, script], { stdio: 'pipe' });
+      } catch (error) {
+        output = error.stderr.toString('utf8');
+      }
+      const match = matcher(name);
+      const found = output.split('\n').filter((l) => l !== '').map(match);
+      assert.equal(found.length, 3, output);
+      for (const problem of found) {
+        assert.equal(problem.file, script);
+        const text = lines[problem.line - 1];
+        assert.equal(text.substring(problem.column - 1, problem.column + 9), 'Anzahl = "', `${name}: ${JSON.stringify(problem)}`);
+      }
+      assert.deepEqual(found.map((p) => [p.line, p.column]), [[2, 21], [3, 10], [3, 24]]);
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});

@@ -3,7 +3,7 @@
 // refers to and the run-time dependencies, and nothing of the tests or the
 // development tools.
 //
-//   KEL_VSIX=/path/to/kel-0.1.0.vsix node --test test/vsix.test.js
+//   KEL_VSIX=/path/to/kel-1.0.0.vsix node --test test/vsix.test.js
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -54,6 +54,14 @@ std::string Describe(const KelcOptions& Options)
         s += " sarif";
         break;
     }
+    if (Options.m_eColumnUnit == KelcColumnUnit::BYTE)
+        s += " byte";
+    if (Options.m_eColumnUnit == KelcColumnUnit::DISPLAY)
+        s += " display";
+    if (Options.m_bHasSarifOutput)
+        s += " sarif=" + Options.m_sSarifOutput;
+    if (Options.m_bPack)
+        s += " pack";
     if (Options.m_bHelp)
         s += " help";
     if (Options.m_bVersion)
@@ -74,7 +82,14 @@ TEST(KelcCommandLineTest, AcceptsWhatGetoptLongAccepts)
         {"a value that starts with '-'", {"--name", "-x-", "a.kel"}, "scripts=[a.kel] name=-x-"},
         {"a value with '='", {"--name=a=b", "a.kel"}, "scripts=[a.kel] name=a=b"},
         {"'--' ends the options", {"--", "--check", "-o"}, "scripts=[--check][-o]"},
-        {"'-' is a script", {"-"}, "scripts=[-]"},
+        {"'-' is a script", {"--check", "-"}, "scripts=[-] check"},
+        {"'-' with -o", {"-", "-o", "a.bin"}, "scripts=[-] o=a.bin"},
+        {"--pack LIST ARCHIVE", {"--pack", "l.txt", "a.bin"}, "scripts=[l.txt][a.bin] pack"},
+        {"--pack last, with a format", {"l.txt", "a.bin", "--diag=json", "--pa"}, "scripts=[l.txt][a.bin] json pack"},
+        {"every column unit", {"--column-unit=byte", "x.kel"}, "scripts=[x.kel] byte"},
+        {"display", {"--column-unit", "display", "x.kel"}, "scripts=[x.kel] display"},
+        {"char is the default's name", {"--column-unit=display", "--col=char", "x.kel"}, "scripts=[x.kel]"},
+        {"--sarif-output", {"--sarif-output=r.sarif", "--check", "x.kel"}, "scripts=[x.kel] check sarif=r.sarif"},
         {"the last of two values counts", {"--out-dir=a", "--out-dir=b", "x.kel"}, "scripts=[x.kel] dir=b"},
         {"an unambiguous beginning",
          {"--out-d", "d", "--no", "--diag=gnu", "x.kel"},
@@ -134,6 +149,15 @@ TEST(KelcCommandLineTest, RefusesWithAMessageNamingTheFault)
         {{"-o", "x.bin", "--manual=m"}, "'-o' names the outputs of one script, but 0 scripts are given"},
         {{"--name=n", "a.kel", "b.kel", "c.kel"}, "'--name' names the program of one script, but 3 scripts are given"},
         {{"-o", "x.bin", "--out-dir=d", "a.kel"}, "'-o' and '--out-dir' cannot be used together"},
+        {{"--column-unit=bytes", "a.kel"},
+         "invalid argument 'bytes' for '--column-unit' (valid arguments are 'char', 'byte' and 'display')"},
+        {{"-"}, "the script on standard input ('-') needs '-o' to name its image (or '--check')"},
+        {{"--check", "-", "a.kel", "-"}, "standard input ('-') can be read only once"},
+        {{"--pack", "l.txt"}, "'--pack' takes a batch list and an archive, but 1 name is given"},
+        {{"--pack"}, "'--pack' takes a batch list and an archive, but 0 names are given"},
+        {{"--pack", "l.txt", "-"}, "'--pack' reads and writes files: '-' names none"},
+        {{"--pack", "--check", "l.txt", "a.bin"}, "'--pack' compiles nothing: it takes no other output option"},
+        {{"--pack", "--sarif-output=r", "l.txt", "a.bin"}, "'--pack' compiles nothing: it takes no other output option"},
         {{"--check", "--manual=m", "a.kel"},
          "'--check' writes nothing: it cannot be used with '--manual' or '--function-table'"},
     };

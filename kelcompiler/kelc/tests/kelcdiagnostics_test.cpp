@@ -216,6 +216,104 @@ TEST_F(KelcDiagnosticsTest, ColumnsCountCharactersNotBytes)
     }
 }
 
+TEST_F(KelcDiagnosticsTest, ColumnUnitCountsCharactersBytesOrScreenColumns)
+{
+    // In each script the faulty assignment 'n = "x"' (7 characters, bytes
+    // and screen columns) follows text whose length differs by the unit;
+    // the columns are counted by hand: characters, bytes, screen columns
+    // (a tab to the next multiple of 8).
+    struct
+    {
+        const char* m_pWhat;
+        std::string m_sSource;
+        int m_iChar, m_iByte, m_iDisplay;
+    } const aCases[] = {
+        // Two tabs: 2 characters, 2 bytes, 16 screen columns.
+        {"tabs", "int n;\n\t\tn = \"x\";\n", 3, 3, 17},
+        // D_Print(" 9, \u00E9 1 (2 bytes), U+1F600 1 (4 bytes, 2 columns), "); and a blank 4.
+        {"two- and four-byte characters", "int n;\nD_Print(\"\xC3\xA9\xF0\x9F\x98\x80\"); n = \"x\";\n", 16, 20, 17},
+        // /*\u00C4*/ is 5 characters and 6 bytes; the tab then goes to column 8.
+        {"a tab after a multi-byte letter", "int n;\n/*\xC3\x84*/\tn = \"x\";\n", 7, 8, 9},
+        {"the same with CR LF", "int n;\r\n/*\xC3\x84*/\tn = \"x\";\r\n", 7, 8, 9},
+        // Two CJK characters: 2 characters, 6 bytes, 4 columns.
+        {"wide characters", "int n;\n/* \xE6\xBC\xA2\xE5\xAD\x97 */ n = \"x\";\n", 10, 14, 12},
+        // e and a combining acute accent: 2 characters, 3 bytes, 1 column.
+        {"a combining mark", "int n;\n/* e\xCC\x81 */ n = \"x\";\n", 10, 11, 9},
+        // A byte that starts no UTF-8 sequence: one of each.
+        {"stray bytes", "int n;\nD_Print(\"\xFF\xFF\"); n = \"x\";\n", 16, 16, 16},
+    };
+    const char* const s_pMessage = "error C0007: assign expression: cannot perform type conversion";
+    for (const auto& Case : aCases)
+    {
+        SCOPED_TRACE(Case.m_pWhat);
+        m_Folder.Write("u.kel", Case.m_sSource);
+        const std::pair<const char*, int> aUnits[] = {
+            {nullptr, Case.m_iChar}, {"char", Case.m_iChar}, {"byte", Case.m_iByte}, {"display", Case.m_iDisplay}};
+        for (const auto& [pUnit, iColumn] : aUnits)
+        {
+            SCOPED_TRACE(pUnit ? pUnit : "(default)");
+            Words Options;
+            if (pUnit)
+                Options.push_back(std::string("--column-unit=") + pUnit);
+            const std::string sColumn = std::to_string(iColumn);
+            Words Text = Options;
+            Text.push_back("u.kel");
+            EXPECT_EQ(Kelc(Text).m_sErr, "u.kel(2," + sColumn + ") : " + s_pMessage + "\n");
+
+            Words Gnu = Options;
+            Gnu.insert(Gnu.end(), {"--diagnostics-format=gnu", "u.kel"});
+            EXPECT_EQ(Kelc(Gnu).m_sErr, "u.kel:2:" + sColumn +
+                                            ": error: assign expression: cannot perform type conversion [C0007]\n");
+
+            Words JsonForm = Options;
+            JsonForm.insert(JsonForm.end(), {"--diagnostics-format=json", "u.kel"});
+            const Json Object = Json::parse(Kelc(JsonForm).m_sErr);
+            EXPECT_EQ(Object.at("column"), iColumn);
+            EXPECT_EQ(Object.at("endColumn"), iColumn + 7);
+
+            // SARIF has no kind for bytes or screen columns: its columns stay
+            // code points, as its columnKind says.
+            Words Sarif = Options;
+            Sarif.insert(Sarif.end(), {"--diagnostics-format=sarif", "u.kel"});
+            const Json Log = Json::parse(Kelc(Sarif).m_sErr);
+            EXPECT_EQ(Log.at("runs").at(0).at("columnKind"), "unicodeCodePoints");
+            ExpectRegion(
+                Log.at("runs").at(0).at("results").at(0).at("locations").at(0).at("physicalLocation").at("region"), 2,
+                Case.m_iChar, 2, Case.m_iChar + 7);
+        }
+    }
+    EXPECT_EQ(Kelc({"--column-unit=utf16", "u.kel"}).m_sErr,
+              "kelc: invalid argument 'utf16' for '--column-unit' (valid arguments are 'char', 'byte' and "
+              "'display')\nTry 'kelc --help' for more information.\n");
+}
+
+TEST_F(KelcDiagnosticsTest, SarifOutputWritesTheLogBesideTheFormatOfStandardError)
+{
+    m_Folder.Write("my scripts/u.kel", "int n;\n\tn = \"x\";\n");
+    m_Folder.Write("v.kel", "int n;\nn = 1;\n");
+    const KelcTestFolder::Run Run =
+        Kelc({"--column-unit=display", "--sarif-output=logs/run.sarif", "--check", "my scripts/u.kel", "v.kel"});
+    // The log's folder is missing: the log cannot be written, which is
+    // trouble of the run.
+    EXPECT_EQ(Run.m_iStatus, 2);
+    EXPECT_EQ(Run.m_sErr, "my scripts/u.kel(2,9) : error C0007: assign expression: cannot perform type conversion\n"
+                          "kelc: error: cannot write the SARIF log 'logs/run.sarif'\n");
+    EXPECT_FALSE(m_Folder.Exists("logs/run.sarif"));
+
+    m_Folder.Write("logs/old.txt", "");
+    const KelcTestFolder::Run Again =
+        Kelc({"--column-unit=display", "--sarif-output=logs/run.sarif", "--check", "my scripts/u.kel", "v.kel"});
+    EXPECT_EQ(Again.m_iStatus, 1);
+    EXPECT_EQ(Again.m_sErr, Run.m_sErr.substr(0, Run.m_sErr.find('\n') + 1));
+    const Json Log = Json::parse(m_Folder.Read("logs/run.sarif"));
+    const Json& RunObject = Log.at("runs").at(0);
+    ASSERT_EQ(RunObject.at("results").size(), 1u);
+    const Json& Location = RunObject.at("results").at(0).at("locations").at(0).at("physicalLocation");
+    EXPECT_EQ(Location.at("artifactLocation").at("uri"), "my%20scripts/u.kel");
+    ExpectRegion(Location.at("region"), 2, 2, 2, 9);
+    EXPECT_EQ(RunObject.at("invocations").at(0).at("exitCode"), 1);
+}
+
 // --- JSON ---------------------------------------------------------------------
 
 TEST_F(KelcDiagnosticsTest, JsonGivesOneObjectPerDiagnosticAndLine)

@@ -195,6 +195,112 @@ TEST_F(KelcProgramTest, NameSetsTheStoredProgramName)
     EXPECT_EQ(m_Folder.Read("out.map"), m_Folder.Read("reference/patrol_v2.map"));
 }
 
+TEST_F(KelcProgramTest, DashReadsTheScriptFromStandardInput)
+{
+    // The image of a script read from standard input is the one KelCompiler
+    // writes for a script of the name the image stores.
+    m_Folder.Write("reference/patrol.kel", s_pGuard);
+    ASSERT_EQ(KelCompiler({"patrol.kel"}, "reference").m_sOut, "");
+    const std::string sGuard = s_pGuard;
+    const KelcTestFolder::Run Named =
+        m_Folder.Execute(KEL_KELC_PATH, {"--name", "patrol.kel", "-o", "out/p.bin", "-"}, "", &sGuard);
+    EXPECT_EQ(Named.m_iStatus, 2) << "no folder out/";
+    m_Folder.Write("out/keep.txt", "");
+    const KelcTestFolder::Run Run =
+        m_Folder.Execute(KEL_KELC_PATH, {"--name", "patrol.kel", "-o", "out/p.bin", "-"}, "", &sGuard);
+    ASSERT_EQ(Run.m_iStatus, 0) << Run.m_sErr;
+    EXPECT_EQ(m_Folder.Read("out/p.bin"), m_Folder.Read("reference/patrol.bin"));
+    EXPECT_EQ(m_Folder.Read("out/p.map"), m_Folder.Read("reference/patrol.map"));
+
+    // Diagnostics name it <stdin>, or the name --name gives; the bytes are
+    // read as they are (CR LF stays the line end it is in a file).
+    const std::string sBad = std::string("int Count;\r\n") + "\tCount = \"x\";\r\n";
+    const struct
+    {
+        Words m_Arguments;
+        int m_iStatus;
+        std::string m_sErr;
+    } aCases[] = {
+        {{"--check", "-"}, 1, "<stdin>(2,2) : error C0007: assign expression: cannot perform type conversion\n"},
+        {{"--check", "--name=ai/door.kel", "-", "--column-unit=display"},
+         1,
+         "ai/door.kel(2,9) : error C0007: assign expression: cannot perform type conversion\n"},
+        {{"--diagnostics-format=gnu", "-o", "bad.bin", "-"},
+         1,
+         "<stdin>:2:2: error: assign expression: cannot perform type conversion [C0007]\n"},
+        {{"-"}, 2, "kelc: the script on standard input ('-') needs '-o' to name its image (or '--check')\n" + s_sTryHelp},
+        {{"--out-dir=out", "-"},
+         2,
+         "kelc: the script on standard input ('-') needs '-o' to name its image (or '--check')\n" + s_sTryHelp},
+        {{"--check", "-", "-"}, 2, "kelc: standard input ('-') can be read only once\n" + s_sTryHelp},
+    };
+    for (const auto& Case : aCases)
+    {
+        const KelcTestFolder::Run Bad = m_Folder.Execute(KEL_KELC_PATH, Case.m_Arguments, "", &sBad);
+        EXPECT_EQ(Bad.m_iStatus, Case.m_iStatus) << Case.m_sErr;
+        EXPECT_EQ(Bad.m_sErr, Case.m_sErr);
+        EXPECT_EQ(Bad.m_sOut, "");
+    }
+    EXPECT_FALSE(m_Folder.Exists("bad.bin"));
+    EXPECT_FALSE(m_Folder.Exists("-"));
+}
+
+TEST_F(KelcProgramTest, PackWritesTheArchiveOrFailsByItsExitStatus)
+{
+    // The archive, worked out from the format: the count, then each file's
+    // size and bytes, all little-endian, in list order.
+    m_Folder.Write("images/St\xC3\xA4" "dte w\xC3\xA4" "chter.bin", "abc");
+    m_Folder.Write("images/empty.bin", "");
+    m_Folder.Write("images/b.bin", std::string("\0\x01\xFF", 3));
+    m_Folder.Write("list.txt", "images/St\xC3\xA4" "dte w\xC3\xA4" "chter.bin\r\n\nimages/empty.bin\nimages/b.bin");
+    const std::string sExpected = std::string("\x03\0\0\0", 4) + std::string("\x03\0\0\0", 4) + "abc" +
+                                  std::string("\0\0\0\0", 4) + std::string("\x03\0\0\0", 4) +
+                                  std::string("\0\x01\xFF", 3);
+    const KelcTestFolder::Run Run = Kelc({"--pack", "list.txt", "out/all.bin"});
+    EXPECT_EQ(Run.m_iStatus, 2) << "no folder out/";
+    EXPECT_EQ(Run.m_sErr, "kelc: error: cannot pack 'list.txt' into 'out/all.bin': Could not open output file\n");
+    const KelcTestFolder::Run Packed = Kelc({"list.txt", "all.bin", "--pack"});
+    EXPECT_EQ(Packed.m_iStatus, 0) << Packed.m_sErr;
+    EXPECT_EQ(Packed.m_sOut + Packed.m_sErr, "");
+    EXPECT_EQ(m_Folder.Read("all.bin"), sExpected);
+
+    // Every failure the batcher reports is an exit status of 2, and the
+    // older archive stays.
+    m_Folder.Write("missing.txt", "images/b.bin\nimages/gone.bin\n");
+    const struct
+    {
+        Words m_Arguments;
+        std::string m_sErr;
+    } aFailures[] = {
+        {{"--pack", "nolist.txt", "all.bin"},
+         "kelc: error: cannot pack 'nolist.txt' into 'all.bin': Could not open batch list file\n"},
+        {{"--pack", "missing.txt", "all.bin"},
+         "kelc: error: cannot pack 'missing.txt' into 'all.bin': Could not open script file images/gone.bin\n"},
+        {{"--pack", "list.txt", "/dev/full"},
+         "kelc: error: cannot pack 'list.txt' into '/dev/full': Could not write output file\n"},
+        {{"--pack", "list.txt", "list.txt"},
+         "kelc: error: cannot pack 'list.txt' into 'list.txt': Output file list.txt is the batch list file\n"},
+    };
+    for (const auto& Failure : aFailures)
+    {
+        const KelcTestFolder::Run Failed = Kelc(Failure.m_Arguments);
+        EXPECT_EQ(Failed.m_iStatus, 2) << Failure.m_sErr;
+        EXPECT_EQ(Failed.m_sErr, Failure.m_sErr);
+        EXPECT_EQ(m_Folder.Read("all.bin"), sExpected);
+    }
+    const KelcTestFolder::Run Json = Kelc({"--diagnostics-format=json", "--pack", "nolist.txt", "all.bin"});
+    EXPECT_EQ(Json.m_iStatus, 2);
+    EXPECT_NE(Json.m_sErr.find("\"message\":\"cannot pack 'nolist.txt' into 'all.bin': Could not open batch list file\""),
+              std::string::npos)
+        << Json.m_sErr;
+
+    for (const Words& Usage : {Words{"--pack", "list.txt"}, Words{"--pack", "a", "b", "c"},
+                               Words{"--pack", "-o", "x.bin", "list.txt", "all.bin"}})
+        EXPECT_EQ(Kelc(Usage).m_iStatus, 2);
+    EXPECT_EQ(Kelc({"--pack", "list.txt"}).m_sErr,
+              "kelc: '--pack' takes a batch list and an archive, but 1 name is given\n" + s_sTryHelp);
+}
+
 TEST_F(KelcProgramTest, ManualAndFunctionTableNeedNoScript)
 {
     m_Folder.Write("reference/guard.kel", s_pGuard);

@@ -67,13 +67,16 @@ std::vector<std::pair<std::string, std::string>> KelcTestFolder::GetContents() c
 }
 
 KelcTestFolder::Run KelcTestFolder::Execute(const std::string& sProgram, const std::vector<std::string>& Arguments,
-                                            const std::string& sSubfolder) const
+                                            const std::string& sSubfolder, const std::string* pStandardInput) const
 {
     // The program's output goes to files beside the folder, so that the
     // folder itself holds only what the program wrote.
     const std::string sOut = m_Path.string() + ".out";
     const std::string sErr = m_Path.string() + ".err";
     const fs::path Where = sSubfolder.empty() ? m_Path : m_Path / sSubfolder;
+    const std::string sIn = pStandardInput ? m_Path.string() + ".in" : std::string("/dev/null");
+    if (pStandardInput)
+        std::ofstream(sIn, std::ios::binary) << *pStandardInput;
 
     std::vector<char*> Argv;
     Argv.push_back(const_cast<char*>(sProgram.c_str()));
@@ -87,7 +90,7 @@ KelcTestFolder::Run KelcTestFolder::Execute(const std::string& sProgram, const s
         throw std::runtime_error("fork failed");
     if (Child == 0)
     {
-        const int iIn = open("/dev/null", O_RDONLY);
+        const int iIn = open(sIn.c_str(), O_RDONLY);
         const int iOut = open(sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int iErr = open(sErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (iIn < 0 || iOut < 0 || iErr < 0 || dup2(iIn, 0) < 0 || dup2(iOut, 1) < 0 || dup2(iErr, 2) < 0 ||
@@ -111,5 +114,7 @@ KelcTestFolder::Run KelcTestFolder::Execute(const std::string& sProgram, const s
     Result.m_sErr = ReadAll(sErr);
     std::remove(sOut.c_str());
     std::remove(sErr.c_str());
+    if (pStandardInput)
+        std::remove(sIn.c_str());
     return Result;
 }

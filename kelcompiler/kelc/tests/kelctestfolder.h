@@ -35,9 +35,9 @@ public:
     std::vector<std::pair<std::string, std::string>> GetContents() const;
 
     // Runs sProgram with Arguments in the folder (or in sSubfolder of it),
-    // standard input empty.
+    // standard input empty, or reading pStandardInput's bytes when given.
     Run Execute(const std::string& sProgram, const std::vector<std::string>& Arguments,
-                const std::string& sSubfolder = "") const;
+                const std::string& sSubfolder = "", const std::string* pStandardInput = nullptr) const;
 
 private:
     std::filesystem::path m_Path;
