@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <system_error>
 
 namespace
@@ -116,7 +117,22 @@ int KelcRun::Run()
     }
     if (bCanWrite)
         for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
-            iStatus = std::max(iStatus, CompileScript(i));
+        {
+            // No memory for one script is that script's trouble: its older
+            // outputs stay (whatever was staged goes) and the others are
+            // compiled.
+            int iScriptStatus = m_ciTrouble;
+            try
+            {
+                iScriptStatus = CompileScript(i);
+            }
+            catch (const std::bad_alloc&)
+            {
+                m_Printer.ReportProblem(m_Options.m_Scripts[i],
+                                        "cannot compile " + Quote(m_Options.m_Scripts[i]) + ": out of memory");
+            }
+            iStatus = std::max(iStatus, iScriptStatus);
+        }
     m_Printer.Finish(iStatus);
     return iStatus;
 }
@@ -147,26 +163,27 @@ int KelcRun::CompileScript(size_t uiScript)
             m_Printer.Report(KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines));
     }
 
-    int iStatus = m_ciCompiled;
+    // The environment failing the compile (no memory for it) says nothing
+    // of the script: its older outputs stay, as for a script that cannot be
+    // read.
     if (Output.m_bScannerFatalError)
     {
         m_Printer.ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage);
-        iStatus = m_ciTrouble;
+        return m_ciTrouble;
     }
-    else if (Output.m_bOutOfMemory)
+    if (Output.m_bOutOfMemory)
     {
         m_Printer.ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": out of memory");
-        iStatus = m_ciTrouble;
+        return m_ciTrouble;
     }
-    else if (!Output.Succeeded())
-        iStatus = m_ciScriptErrors;
+    const int iStatus = Output.Succeeded() ? m_ciCompiled : m_ciScriptErrors;
 
     if (m_Options.m_bCheck)
         return iStatus;
     const KelcOutputNames& Names = m_Names[uiScript];
     if (iStatus != m_ciCompiled)
     {
-        if (!KelcScriptOutputs::RemoveOlder(Names, sError))
+        if (!KelcScriptOutputs::RemoveOlder(Names, m_SweptFolders, sError))
         {
             m_Printer.ReportProblem(sScript, sError);
             return m_ciTrouble;
@@ -174,7 +191,7 @@ int KelcRun::CompileScript(size_t uiScript)
         return iStatus;
     }
     if (!KelcScriptOutputs::Write(Names, *Output.m_pProgram, Output.m_iNumberOfFunctionsInSymbolTable, Output.m_Map,
-                                  sError))
+                                  m_SweptFolders, sError))
     {
         m_Printer.ReportProblem(sScript, sError);
         return m_ciTrouble;

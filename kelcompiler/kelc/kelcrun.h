@@ -2,6 +2,7 @@
 #define KELCRUN_H
 
 #include "kelcoutputnames.h"
+#include "keloutputfolderlock.h"
 
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ private:
     const KelcOptions& m_Options;
     KelcDiagnosticPrinter& m_Printer;
     std::vector<KelcOutputNames> m_Names; // one per script, unless --check
+    std::vector<KelOutputFolderLock::KelFolderId> m_SweptFolders; // of dead runs' temporary files
 };
 
 #endif
