@@ -4,6 +4,7 @@
 #include "keloutputset.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #if !defined(_WIN32)
@@ -21,6 +22,17 @@ std::string FolderOf(const std::string& sName)
     const std::string sFolder = std::filesystem::path(sName).parent_path().string();
     return sFolder.empty() ? "." : sFolder;
 }
+
+#if !defined(_WIN32)
+// Whether the link leads into /proc, as /dev/stdout does: such a link
+// stands for one of the run's own descriptors, never for an older output.
+bool LeadsIntoProc(int iFolder, const std::string& sLeaf)
+{
+    char acText[7] = {};
+    const ssize_t iLength = readlinkat(iFolder, sLeaf.c_str(), acText, sizeof acText - 1);
+    return iLength < 0 || std::string_view(acText, static_cast<size_t>(iLength)).starts_with("/proc/");
+}
+#endif
 
 // Removes the output name sName itself when it is a regular file or a link
 // to one. The name is looked at and removed relative to its folder, opened
@@ -43,7 +55,7 @@ bool RemoveOutputName(const std::string& sName, std::string& rsError)
         struct stat Target;
         const bool bOutput = S_ISREG(Info.st_mode) ||
                              (S_ISLNK(Info.st_mode) && fstatat(iFolder, sLeaf.c_str(), &Target, 0) == 0 &&
-                              S_ISREG(Target.st_mode));
+                              S_ISREG(Target.st_mode) && !LeadsIntoProc(iFolder, sLeaf));
         if (bOutput && unlinkat(iFolder, sLeaf.c_str(), 0) != 0 && errno != ENOENT)
         {
             rsError = "cannot remove the older '" + sName + "': " + std::strerror(errno);

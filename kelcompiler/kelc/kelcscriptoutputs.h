@@ -33,7 +33,8 @@ public:
     // script: the image first, then the map. What is removed is the name
     // itself: a regular file, or a symbolic link that leads to one (the
     // link goes, the file it leads to stays); nothing else of that name (a
-    // device, a folder, a link to anything else) is touched. False when one
+    // device, a folder, a link to anything else, a link into /proc such as
+    // /dev/stdout) is touched. False when one
     // could not be removed.
     static bool RemoveOlder(const KelcOutputNames& Names, KelSweptFolders& rSwept, std::string& rsError);
 };

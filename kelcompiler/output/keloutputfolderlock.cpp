@@ -1,6 +1,7 @@
 #include "keloutputfolderlock.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #if !defined(_WIN32)

@@ -400,6 +400,12 @@ TEST_F(KelcProgramTest, OnlyRegularFilesAreRemoved)
     EXPECT_EQ(m_Folder.Read("real/level.bin"), "older image");
     EXPECT_FALSE(m_Folder.Exists("level.bin"));
     EXPECT_FALSE(m_Folder.Exists("level.map"));
+
+    // A link into /proc, as /dev/stdout is, stands for the run's own
+    // standard output (a regular file here): neither goes.
+    fs::create_symlink("/proc/self/fd/1", m_Folder / "level.bin");
+    EXPECT_EQ(Kelc({"--no-map", "level.kel"}).m_iStatus, 1);
+    EXPECT_TRUE(fs::is_symlink(m_Folder / "level.bin"));
 }
 
 TEST_F(KelcProgramTest, CheckWritesAndRemovesNothing)
