@@ -80,9 +80,10 @@ int KelLanguageServer::Run()
         {
             Log(std::string("a message could not be handled: ") + Error.what());
         }
-        // A large message's memory goes back to the system once it is
-        // handled (its parsed copies are gone by now).
-        if (sBody.size() > 1024 * 1024)
+        // A very large message's memory goes back to the system once it is
+        // handled (its parsed copies are gone by now); smaller ones keep
+        // theirs for the next change, which saves faulting it in again.
+        if (sBody.size() > 16 * 1024 * 1024)
         {
             std::string().swap(sBody);
             KelDocumentStore::GiveBackMemory();
