@@ -72,6 +72,7 @@ int KelLanguageServer::Run()
         if (m_Reader.GetSkippedFrames() != iSkipped)
             Log("skipped a frame without a valid Content-Length");
         iSkipped = m_Reader.GetSkippedFrames();
+        const size_t uiBodySize = sBody.size();
         try
         {
             HandleBody(sBody);
@@ -83,7 +84,7 @@ int KelLanguageServer::Run()
         // A very large message's memory goes back to the system once it is
         // handled (its parsed copies are gone by now); smaller ones keep
         // theirs for the next change, which saves faulting it in again.
-        if (sBody.size() > 16 * 1024 * 1024)
+        if (uiBodySize > 16 * 1024 * 1024)
         {
             std::string().swap(sBody);
             KelDocumentStore::GiveBackMemory();
@@ -98,8 +99,9 @@ void KelLanguageServer::Log(const std::string& sLine) const
         m_Log(sLine);
 }
 
-void KelLanguageServer::HandleBody(const std::string& sBody)
+void KelLanguageServer::HandleBody(std::string& rsBody)
 {
+    const std::string& sBody = rsBody;
     json Message;
     std::string sTooLarge;
     if (m_Reader.GetTooLargeLength() != 0)
@@ -115,6 +117,10 @@ void KelLanguageServer::HandleBody(const std::string& sBody)
     }
     if (KelMessageParser::Parse(sBody, Message, &sTooLarge))
     {
+        // A document's text is in the message now: its frame need not stay
+        // beside it while the document is compiled.
+        if (rsBody.size() > 1024 * 1024)
+            std::string().swap(rsBody);
         m_Dispatcher.Handle(Message);
         return;
     }
