@@ -13,8 +13,10 @@
 // - the same input served again gives other output: nothing of one session
 //   may reach the next;
 // - a frame's body (or the whole input taken as one) parses otherwise than
-//   the JSON library parses it: long strings are decoded apart from the
-//   library, and must come out the same.
+//   the JSON library parses it with each lone surrogate escape written as
+//   "\ufffd": long strings are decoded apart from the library, and must
+//   come out the same. (A body of more values than a message may hold is
+//   refused, and says so.)
 
 #include "kelfuzzcheck.h"
 #include "kellanguageserver.h"
@@ -61,13 +63,63 @@ KelSession Serve(std::string_view Input)
     return Session;
 }
 
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The 16-bit unit of the escape "\uXXXX" at uiAt, or -1.
+long UnitAt(const std::string& sText, size_t uiAt)
+{
+    if (uiAt + 6 > sText.size() || sText[uiAt] != '\\' || sText[uiAt + 1] != 'u')
+        return -1;
+    for (size_t i = 2; i < 6; ++i)
+        if (!IsHex(sText[uiAt + i]))
+            return -1;
+    return std::stol(sText.substr(uiAt + 2, 4), nullptr, 16);
+}
+
+// The body as the JSON library takes it: each lone surrogate escape inside
+// a string written as "\ufffd".
+std::string WithoutLoneSurrogates(std::string sText)
+{
+    bool bInString = false;
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        if (sText[i] == '"')
+            bInString = !bInString;
+        if (!bInString || sText[i] != '\\')
+            continue;
+        const long lUnit = UnitAt(sText, i);
+        if (lUnit < 0xD800 || lUnit > 0xDFFF)
+        {
+            ++i; // any other escape, a faulty one included
+            continue;
+        }
+        const long lNext = UnitAt(sText, i + 6);
+        if (lUnit < 0xDC00 && lNext >= 0xDC00 && lNext <= 0xDFFF)
+            i += 6; // a pair: the loop passes over the second half's backslash
+        else
+            sText.replace(i + 2, 4, "fffd");
+        i += 5;
+    }
+    return sText;
+}
+
 void CheckParse(std::string_view Body)
 {
     using nlohmann::json;
     json Parsed;
-    const bool bParsed = KelMessageParser::Parse(Body, Parsed);
-    const json Expected =
-        json::parse(KelUtf8::NeedsEscape(Body) ? KelUtf8::EscapeBytes(Body) : std::string(Body), nullptr, false);
+    std::string sTooLarge;
+    const bool bParsed = KelMessageParser::Parse(Body, Parsed, &sTooLarge);
+    if (!sTooLarge.empty())
+    {
+        KEL_FUZZ_CHECK(!bParsed);
+        return;
+    }
+    const json Expected = json::parse(
+        WithoutLoneSurrogates(KelUtf8::NeedsEscape(Body) ? KelUtf8::EscapeBytes(Body) : std::string(Body)), nullptr,
+        false);
     KEL_FUZZ_CHECK(bParsed == !Expected.is_discarded());
     if (bParsed)
         KEL_FUZZ_CHECK(Parsed == Expected);

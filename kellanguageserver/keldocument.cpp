@@ -93,6 +93,16 @@ void KelDocument::IndexLines()
 void KelDocument::Compile()
 {
     IndexLines();
+    if (m_sText.size() > m_ciMaxCompiledSize)
+    {
+        // The compile's symbols and tokens would take many times the text.
+        m_Compile = KelCompileOutput();
+        KelDiagnostic TooLarge;
+        TooLarge.m_sMessage = "the document has " + std::to_string(m_sText.size()) +
+                              " bytes: the language server compiles documents of up to 16 MiB";
+        m_Compile.m_Diagnostics.push_back(std::move(TooLarge));
+        return;
+    }
     KelCompileInput Input;
     Input.m_sSourceName = m_sSourceName;
     Input.m_Source = m_sText;

@@ -13,6 +13,12 @@
 class KelDocument
 {
 public:
+    // The largest document compiled: 16 MiB (a script of a million
+    // statements has that size; kelc compiles scripts of up to 64 MiB). A
+    // larger one is kept, but not compiled: its compile holds one
+    // diagnostic that says so, and nothing else.
+    static constexpr size_t m_ciMaxCompiledSize = 16u << 20;
+
     KelDocument(std::string sUri, int iVersion, std::string sText, KelPositionEncoding eEncoding);
     KelDocument(const KelDocument&) = delete;
     KelDocument& operator=(const KelDocument&) = delete;

@@ -1,5 +1,9 @@
 #include "keldocumentstore.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 KelDocument& KelDocumentStore::Open(const std::string& sUri, int iVersion, std::string sText)
 {
     std::unique_ptr<KelDocument>& pDocument = m_Documents[sUri];
@@ -17,5 +21,22 @@ KelDocument* KelDocumentStore::Find(const std::string& sUri)
 
 bool KelDocumentStore::Close(const std::string& sUri)
 {
-    return m_Documents.erase(sUri) != 0;
+    const auto it = m_Documents.find(sUri);
+    if (it == m_Documents.end())
+        return false;
+    m_uiClosedBytes += it->second->GetText().size();
+    m_Documents.erase(it);
+    if (m_uiClosedBytes >= 1024 * 1024 || m_Documents.empty())
+    {
+        m_uiClosedBytes = 0;
+        GiveBackMemory();
+    }
+    return true;
+}
+
+void KelDocumentStore::GiveBackMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }

@@ -44,8 +44,19 @@ void KelJsonRpcDispatcher::ReplyError(const json& Id, int iCode, const std::stri
 
 void KelJsonRpcDispatcher::ReplyParseError(const std::string& sWhy)
 {
+    ReplyParseError(sWhy, nullptr);
+}
+
+void KelJsonRpcDispatcher::ReplyParseError(const std::string& sWhy, const json& Id)
+{
     Log("a message that is not JSON: " + sWhy);
-    ReplyError(nullptr, KelRpcError::m_ciParseError, "parse error: " + sWhy);
+    ReplyError(Id, KelRpcError::m_ciParseError, "parse error: " + sWhy);
+}
+
+void KelJsonRpcDispatcher::ReplyTooLarge(const json& Id, const std::string& sWhy)
+{
+    Log("a message too large: " + sWhy);
+    ReplyError(Id, KelRpcError::m_ciInvalidRequest, "invalid request: " + sWhy);
 }
 
 void KelJsonRpcDispatcher::Notify(const std::string& sMethod, json Params)

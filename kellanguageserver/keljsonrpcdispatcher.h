@@ -16,7 +16,8 @@ class KelMessageWriter;
 // cycle (initialize, shutdown, exit).
 //
 // Faults get error replies and never end the server: a body that is not
-// JSON gets a parse error (-32700), a message that is no valid request an
+// JSON gets a parse error (-32700), a frame or a message too large an
+// invalid request (-32600), a message that is no valid request an
 // invalid request (-32600), an unknown method "method not found" (-32601),
 // a request before initialize "server not initialized" (-32002), a request
 // after shutdown an invalid request. Unknown notifications, and every
@@ -44,8 +45,12 @@ public:
 
     // Handles one parsed message.
     void Handle(const nlohmann::json& Message);
-    // Answers a body that is not JSON.
+    // Answers a body that is not JSON (-32700), with the request's id where
+    // it could still be read from the body, else null.
     void ReplyParseError(const std::string& sWhy);
+    void ReplyParseError(const std::string& sWhy, const nlohmann::json& Id);
+    // Answers a message too large to be taken (invalid request, -32600).
+    void ReplyTooLarge(const nlohmann::json& Id, const std::string& sWhy);
     // Sends a notification to the client.
     void Notify(const std::string& sMethod, nlohmann::json Params);
 

@@ -72,6 +72,7 @@ int KelLanguageServer::Run()
         if (m_Reader.GetSkippedFrames() != iSkipped)
             Log("skipped a frame without a valid Content-Length");
         iSkipped = m_Reader.GetSkippedFrames();
+        const size_t uiBodySize = sBody.size();
         try
         {
             HandleBody(sBody);
@@ -80,8 +81,14 @@ int KelLanguageServer::Run()
         {
             Log(std::string("a message could not be handled: ") + Error.what());
         }
-        if (sBody.capacity() > 16 * 1024 * 1024)
+        // A very large message's memory goes back to the system once it is
+        // handled (its parsed copies are gone by now); smaller ones keep
+        // theirs for the next change, which saves faulting it in again.
+        if (uiBodySize > 16 * 1024 * 1024)
+        {
             std::string().swap(sBody);
+            KelDocumentStore::GiveBackMemory();
+        }
     }
     return m_Dispatcher.GetExitStatus();
 }
@@ -92,12 +99,37 @@ void KelLanguageServer::Log(const std::string& sLine) const
         m_Log(sLine);
 }
 
-void KelLanguageServer::HandleBody(const std::string& sBody)
+void KelLanguageServer::HandleBody(std::string& rsBody)
 {
+    const std::string& sBody = rsBody;
     json Message;
-    if (KelMessageParser::Parse(sBody, Message))
+    std::string sTooLarge;
+    if (m_Reader.GetTooLargeLength() != 0)
     {
+        // Only the start of its body was read: the id, if it stands there.
+        json Id;
+        if (!KelMessageParser::FindId(sBody, Id))
+            Id = nullptr;
+        m_Dispatcher.ReplyTooLarge(Id, "the message has " + std::to_string(m_Reader.GetTooLargeLength()) +
+                                           " bytes, more than the " +
+                                           std::to_string(KelMessageReader::m_ciMaxFrameSize) + " a message may have");
+        return;
+    }
+    if (KelMessageParser::Parse(sBody, Message, &sTooLarge))
+    {
+        // A document's text is in the message now: its frame need not stay
+        // beside it while the document is compiled.
+        if (rsBody.size() > 1024 * 1024)
+            std::string().swap(rsBody);
         m_Dispatcher.Handle(Message);
+        return;
+    }
+    if (!sTooLarge.empty())
+    {
+        json Id;
+        if (!KelMessageParser::FindId(sBody, Id))
+            Id = nullptr;
+        m_Dispatcher.ReplyTooLarge(Id, sTooLarge);
         return;
     }
     // A Content-Length too large takes in the start of the next frame:
@@ -117,7 +149,10 @@ void KelLanguageServer::HandleBody(const std::string& sBody)
         if (uiWholeHeader == std::string_view::npos && Body.size() - uiHeader >= std::string_view("Content-Length").size())
             uiWholeHeader = uiHeader;
     }
-    m_Dispatcher.ReplyParseError("the body is not a JSON text");
+    json Id;
+    if (!KelMessageParser::FindId(Body, Id))
+        Id = nullptr;
+    m_Dispatcher.ReplyParseError("the body is not a JSON text", Id);
     // The next frame may still start inside it.
     if (uiWholeHeader != std::string_view::npos)
         m_Reader.Unread(Body.substr(uiWholeHeader));

@@ -30,8 +30,8 @@ public:
     const KelJsonRpcDispatcher& GetDispatcher() const { return m_Dispatcher; }
 
 private:
-    // Handles one frame's body.
-    void HandleBody(const std::string& sBody);
+    // Handles one frame's body; a large one is let go once it is parsed.
+    void HandleBody(std::string& rsBody);
     void AddHandlers();
     void Log(const std::string& sLine) const;
     nlohmann::json Initialize(const nlohmann::json& Params);

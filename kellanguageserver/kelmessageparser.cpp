@@ -15,6 +15,9 @@ namespace
 // NUL; a body with such a literal of its own is parsed as it is.
 constexpr std::string_view s_Marker = "\\u0000KEL";
 
+// What a lone surrogate escape stands for.
+constexpr unsigned s_uiReplacement = 0xFFFD;
+
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -98,6 +101,162 @@ void PutBack(json& rMessage, std::vector<std::string>& Strings)
 }
 }
 
+namespace
+{
+bool IsSurrogate(unsigned uiUnit, unsigned uiFirst)
+{
+    return uiUnit >= uiFirst && uiUnit <= uiFirst + 0x3FF;
+}
+
+// One pass over the body, outside and inside its string literals: counts
+// the values (each one after a '[', '{' or ',' outside strings, and the
+// first), and writes every lone surrogate escape as "\ufffd" (the same
+// length) into rsFixed, which is left empty when there was none.
+size_t CountValuesAndFixSurrogates(std::string_view Body, std::string& rsFixed)
+{
+    rsFixed.clear();
+    size_t uiValues = 1;
+    bool bInString = false;
+    for (size_t i = 0; i < Body.size(); ++i)
+    {
+        const char c = Body[i];
+        if (!bInString)
+        {
+            if (c == '"')
+                bInString = true;
+            else if (c == ',' || c == '[' || c == '{')
+                ++uiValues;
+            continue;
+        }
+        if (c == '"')
+        {
+            bInString = false;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= Body.size())
+            continue;
+        if (Body[i + 1] != 'u')
+        {
+            ++i; // the escaped character
+            continue;
+        }
+        unsigned uiUnit = 0;
+        if (!ReadHex4(Body, i + 2, uiUnit))
+        {
+            ++i;
+            continue;
+        }
+        unsigned uiLow = 0;
+        if (IsSurrogate(uiUnit, 0xD800) && i + 7 < Body.size() && Body[i + 6] == '\\' && Body[i + 7] == 'u' &&
+            ReadHex4(Body, i + 8, uiLow) && IsSurrogate(uiLow, 0xDC00))
+        {
+            i += 11; // the pair
+            continue;
+        }
+        if (IsSurrogate(uiUnit, 0xD800) || IsSurrogate(uiUnit, 0xDC00))
+        {
+            if (rsFixed.empty())
+                rsFixed.assign(Body);
+            rsFixed.replace(i + 2, 4, "fffd");
+        }
+        i += 5;
+    }
+    return uiValues;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+}
+
+bool KelMessageParser::FindId(std::string_view Body, json& rId)
+{
+    // Walk the outermost object: depth 1 is its own members.
+    size_t uiDepth = 0;
+    bool bExpectKey = false;
+    for (size_t i = 0; i < Body.size(); ++i)
+    {
+        const char c = Body[i];
+        if (c == '"')
+        {
+            size_t uiEnd = i + 1;
+            while (uiEnd < Body.size() && Body[uiEnd] != '"')
+                uiEnd += Body[uiEnd] == '\\' ? 2 : 1;
+            if (uiEnd >= Body.size())
+                return false;
+            const std::string_view Literal = Body.substr(i + 1, uiEnd - i - 1);
+            const bool bKey = uiDepth == 1 && bExpectKey;
+            i = uiEnd;
+            if (!bKey)
+                continue;
+            bExpectKey = false;
+            size_t uiAt = i + 1;
+            while (uiAt < Body.size() && IsBlank(Body[uiAt]))
+                ++uiAt;
+            if (Literal != "id" || uiAt >= Body.size() || Body[uiAt] != ':')
+                continue;
+            ++uiAt;
+            while (uiAt < Body.size() && IsBlank(Body[uiAt]))
+                ++uiAt;
+            if (uiAt >= Body.size())
+                return false;
+            // The value, and what follows it, which must end it.
+            size_t uiValueEnd = uiAt;
+            if (Body[uiAt] == '"')
+            {
+                ++uiValueEnd;
+                while (uiValueEnd < Body.size() && Body[uiValueEnd] != '"')
+                    uiValueEnd += Body[uiValueEnd] == '\\' ? 2 : 1;
+                if (uiValueEnd >= Body.size())
+                    return false;
+                ++uiValueEnd;
+            }
+            else
+            {
+                if (Body[uiValueEnd] == '-')
+                    ++uiValueEnd;
+                while (uiValueEnd < Body.size() && IsDigit(Body[uiValueEnd]))
+                    ++uiValueEnd;
+            }
+            size_t uiAfter = uiValueEnd;
+            while (uiAfter < Body.size() && IsBlank(Body[uiAfter]))
+                ++uiAfter;
+            if (uiAfter >= Body.size() || (Body[uiAfter] != ',' && Body[uiAfter] != '}'))
+                return false;
+            json Id = json::parse(Body.substr(uiAt, uiValueEnd - uiAt), nullptr, false);
+            if (Id.is_discarded() || !(Id.is_number_integer() || Id.is_string()))
+            {
+                std::string sFixed;
+                CountValuesAndFixSurrogates(Body.substr(uiAt, uiValueEnd - uiAt), sFixed);
+                Id = json::parse(sFixed, nullptr, false);
+                if (sFixed.empty() || Id.is_discarded() || !Id.is_string())
+                    return false;
+            }
+            rId = std::move(Id);
+            return true;
+        }
+        if (c == '{')
+        {
+            ++uiDepth;
+            bExpectKey = uiDepth == 1;
+        }
+        else if (c == '[')
+            ++uiDepth;
+        else if (c == '}' || c == ']')
+        {
+            if (uiDepth == 0)
+                return false;
+            --uiDepth;
+        }
+        else if (c == ',' && uiDepth == 1)
+            bExpectKey = true;
+        else if (uiDepth == 0 && !IsBlank(c))
+            return false; // no object
+    }
+    return false;
+}
+
 bool KelMessageParser::DecodeString(std::string_view Literal, std::string& rsValue)
 {
     rsValue.clear();
@@ -134,15 +293,18 @@ bool KelMessageParser::DecodeString(std::string_view Literal, std::string& rsVal
                 return false;
             i += 4;
             if (uiUnit >= 0xDC00 && uiUnit <= 0xDFFF)
-                return false;
-            if (uiUnit >= 0xD800 && uiUnit <= 0xDBFF)
+                uiUnit = s_uiReplacement; // a low half alone
+            else if (uiUnit >= 0xD800 && uiUnit <= 0xDBFF)
             {
                 unsigned uiLow = 0;
-                if (i + 1 >= Literal.size() || Literal[i] != '\\' || Literal[i + 1] != 'u' ||
-                    !ReadHex4(Literal, i + 2, uiLow) || uiLow < 0xDC00 || uiLow > 0xDFFF)
-                    return false;
-                i += 6;
-                uiUnit = 0x10000 + ((uiUnit - 0xD800) << 10) + (uiLow - 0xDC00);
+                if (i + 1 < Literal.size() && Literal[i] == '\\' && Literal[i + 1] == 'u' &&
+                    ReadHex4(Literal, i + 2, uiLow) && uiLow >= 0xDC00 && uiLow <= 0xDFFF)
+                {
+                    i += 6;
+                    uiUnit = 0x10000 + ((uiUnit - 0xD800) << 10) + (uiLow - 0xDC00);
+                }
+                else
+                    uiUnit = s_uiReplacement; // a high half alone
             }
             AppendUtf8(rsValue, uiUnit);
             break;
@@ -209,12 +371,26 @@ bool KelMessageParser::ParseWithLongStrings(std::string_view Body, json& rMessag
     return true;
 }
 
-bool KelMessageParser::Parse(std::string_view Body, json& rMessage)
+bool KelMessageParser::Parse(std::string_view Body, json& rMessage, std::string* psTooLarge)
 {
+    if (psTooLarge)
+        psTooLarge->clear();
     std::string sEscaped;
     if (KelUtf8::NeedsEscape(Body))
     {
         sEscaped = KelUtf8::EscapeBytes(Body);
+        Body = sEscaped;
+    }
+    std::string sFixed;
+    if (CountValuesAndFixSurrogates(Body, sFixed) > m_ciMaxValues)
+    {
+        if (psTooLarge)
+            *psTooLarge = "the message holds more than " + std::to_string(m_ciMaxValues) + " JSON values";
+        return false;
+    }
+    if (!sFixed.empty())
+    {
+        sEscaped = std::move(sFixed);
         Body = sEscaped;
     }
     if (Body.size() >= m_ciLongString && ParseWithLongStrings(Body, rMessage))

@@ -73,7 +73,10 @@ bool KelMessageReader::Fill(size_t uiWanted)
     if (m_bEnd)
         return false;
     const size_t uiOld = m_Buffer.size();
-    const size_t uiSize = std::max(uiWanted, s_uiReadSize);
+    // Room for what is wanted, up to a few blocks per read: a length
+    // announced is not taken on trust, and a large body grows the buffer
+    // (by doubling, inside std::string) only as its bytes arrive.
+    const size_t uiSize = std::clamp(uiWanted, s_uiReadSize, 4 * s_uiReadSize);
     m_Buffer.resize(uiOld + uiSize);
     const size_t uiRead = m_Source(m_Buffer.data() + uiOld, uiSize);
     m_Buffer.resize(uiOld + std::min(uiRead, uiSize));
@@ -128,6 +131,13 @@ void KelMessageReader::Unread(std::string_view Bytes)
 
 bool KelMessageReader::Read(std::string& rsBody)
 {
+    m_uiTooLargeLength = 0;
+    if (m_bSkipBody)
+    {
+        m_bSkipBody = false;
+        if (!Resynchronise(m_uiPosition))
+            return false;
+    }
     for (;;)
     {
         Compact();
@@ -195,11 +205,51 @@ bool KelMessageReader::Read(std::string& rsBody)
         }
 
         const size_t uiBodyOffset = uiLineStart - m_uiPosition;
+        if (*Length > m_ciMaxFrameSize)
+        {
+            // The start of its body, for its id: up to a block, or up to
+            // where a next frame's header stands whole (a client whose
+            // length lies goes on with its next frame); then on to the next
+            // header from the body's start.
+            const size_t uiBodyStart = m_uiPosition + uiBodyOffset;
+            size_t uiSearched = uiBodyStart;
+            for (;;)
+            {
+                const std::string_view Arrived(m_Buffer);
+                if (Arrived.size() - uiBodyStart >= s_uiReadSize)
+                    break;
+                const size_t uiNext = FindHeaderStart(Arrived, uiSearched);
+                if (uiNext != std::string_view::npos && uiNext + s_LengthHeader.size() <= Arrived.size())
+                    break;
+                uiSearched = uiNext != std::string_view::npos ? uiNext : Arrived.size();
+                if (!Fill(s_uiReadSize - (Arrived.size() - uiBodyStart)))
+                    break;
+            }
+            rsBody.assign(m_Buffer, uiBodyStart, std::min(m_Buffer.size() - uiBodyStart, s_uiReadSize));
+            m_uiTooLargeLength = *Length;
+            // The next Read looks for the next frame: the answer to this one
+            // need not wait for it.
+            m_uiPosition = uiBodyStart;
+            m_bSkipBody = true;
+            return true;
+        }
         while (m_Buffer.size() - m_uiPosition < uiBodyOffset + *Length)
             if (!Fill(uiBodyOffset + *Length - (m_Buffer.size() - m_uiPosition)))
                 return false;
-        rsBody.assign(m_Buffer, m_uiPosition + uiBodyOffset, *Length);
-        m_uiPosition += uiBodyOffset + *Length;
+        const size_t uiBodyStart = m_uiPosition + uiBodyOffset;
+        m_uiPosition = uiBodyStart + *Length;
+        if (*Length < s_uiReadSize || m_Buffer.size() - m_uiPosition > s_uiReadSize)
+        {
+            rsBody.assign(m_Buffer, uiBodyStart, *Length);
+            return true;
+        }
+        // A large body leaves with the buffer itself, not as a copy.
+        std::string sRest = m_Buffer.substr(m_uiPosition);
+        rsBody.swap(m_Buffer);
+        rsBody.erase(0, uiBodyStart);
+        rsBody.resize(*Length);
+        m_Buffer = std::move(sRest);
+        m_uiPosition = 0;
         return true;
     }
 }

@@ -16,6 +16,15 @@
 // from the byte after the block's start and reads on from there. Empty lines
 // between frames are passed over. The end of the input ends the reading; a
 // frame cut off by it is dropped.
+//
+// A body may have at most m_ciMaxFrameSize bytes (64 MiB: a document at the
+// server's limit, 16 MiB, with room for its escapes). A frame that announces
+// more is not read into memory: Read hands out what of its body has arrived
+// so far (for the request's id) and GetTooLargeLength() tells its announced
+// length; then the reader looks for the next "Content-Length" from the
+// body's start on, as after a broken header, keeping only a few bytes at a
+// time. Memory follows what has arrived, never what a header announces, and
+// the time to read a frame is in proportion to its size.
 class KelMessageReader
 {
 public:
@@ -24,12 +33,18 @@ public:
     using KelByteSource = std::function<size_t(char* pBuffer, size_t uiSize)>;
 
     static constexpr size_t m_ciMaxHeaderSize = 64 * 1024;
+    // Longer lengths are no lengths at all: the header block is broken.
     static constexpr size_t m_ciMaxBodySize = 512 * 1024 * 1024;
+    static constexpr size_t m_ciMaxFrameSize = 64 * 1024 * 1024;
 
     explicit KelMessageReader(KelByteSource Source);
 
-    // The body of the next frame; false at the end of the input.
+    // The body of the next frame; false at the end of the input. For a
+    // frame too large, the part of its body that has arrived (up to 64 KiB).
     bool Read(std::string& rsBody);
+    // The announced length of the frame the last Read handed out when it
+    // was too large, else 0.
+    size_t GetTooLargeLength() const { return m_uiTooLargeLength; }
     // Puts bytes back before the unread input: the part of a body that
     // belongs to the next frame because its Content-Length was too large.
     void Unread(std::string_view Bytes);
@@ -60,6 +75,8 @@ private:
     size_t m_uiPosition = 0; // the first unread byte of m_Buffer
     bool m_bEnd = false;
     int m_iSkippedFrames = 0;
+    size_t m_uiTooLargeLength = 0;
+    bool m_bSkipBody = false; // the body of a frame too large is still ahead
 };
 
 #endif

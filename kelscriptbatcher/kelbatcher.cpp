@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,6 +27,7 @@ enum class PackResult
 {
     Packed,
     ListUnreadable,
+    ListTooLarge,
     ScriptNotOpened,
     ScriptNotPacked,
     WriteFailed
@@ -53,6 +55,47 @@ bool WriteUInt32(FILE* pOutFile, uint32_t uiValue)
                                        static_cast<unsigned char>(uiValue >> 24)};
     return std::fwrite(aucBytes, 1, sizeof(aucBytes), pOutFile) == sizeof(aucBytes);
 }
+
+// The list's bytes as they come, up to the largest list: one byte more ends
+// the list as if it were at its end, and says so. Each refill takes what the
+// list has ready (a pipe's first line is read before the next one comes).
+class KelBoundedListBuffer : public std::streambuf
+{
+public:
+    explicit KelBoundedListBuffer(std::streambuf* pSource) : m_pSource(pSource) {}
+    bool IsTooLarge() const { return m_bTooLarge; }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (m_bTooLarge)
+            return traits_type::eof();
+        const int_type iFirst = m_pSource->sbumpc();
+        if (traits_type::eq_int_type(iFirst, traits_type::eof()))
+            return traits_type::eof();
+        m_acBuffer[0] = traits_type::to_char_type(iFirst);
+        std::streamsize iCount = 1;
+        const std::streamsize iReady = m_pSource->in_avail();
+        if (iReady > 0)
+            iCount += m_pSource->sgetn(m_acBuffer + 1, std::min<std::streamsize>(iReady, sizeof m_acBuffer - 1));
+        m_uiRead += static_cast<size_t>(iCount);
+        if (m_uiRead > KelBatcher::m_ciMaxListSize)
+        {
+            m_bTooLarge = true;
+            return traits_type::eof();
+        }
+        setg(m_acBuffer, m_acBuffer, m_acBuffer + iCount);
+        return traits_type::to_int_type(m_acBuffer[0]);
+    }
+
+private:
+    std::streambuf* m_pSource;
+    char m_acBuffer[64 * 1024];
+    size_t m_uiRead = 0;
+    bool m_bTooLarge = false;
+};
 
 // Reads the next line of the list into sLine without its line end. A line
 // ends at a line feed; a carriage return right before it is part of the line
@@ -155,7 +198,8 @@ PackResult PackEntry(const std::string& sName, FILE* pOutFile, std::vector<unsig
 // non-empty line. On failure sFailedName holds the name of the entry that
 // could not be packed, if one was at fault; eStep and sFailedName tell what
 // was being done when memory ran out.
-PackResult PackList(std::istream& ListFile, FILE* pOutFile, std::string& sFailedName, RunStep& eStep)
+PackResult PackList(std::istream& ListFile, const KelBoundedListBuffer& ListBuffer, FILE* pOutFile,
+                    std::string& sFailedName, RunStep& eStep)
 {
     std::vector<unsigned char> aucBuffer(KelBatcher::m_ciCopyBlockSize);
 
@@ -170,7 +214,11 @@ PackResult PackList(std::istream& ListFile, FILE* pOutFile, std::string& sFailed
     for (;;)
     {
         eStep = RunStep::ReadingList;
-        if (!ReadListLine(ListFile, sLine, bFirstLine))
+        const bool bRead = ReadListLine(ListFile, sLine, bFirstLine);
+        // A line the limit cut off is no name.
+        if (ListBuffer.IsTooLarge())
+            return PackResult::ListTooLarge;
+        if (!bRead)
             break;
         bFirstLine = false;
         if (sLine.empty())
@@ -223,6 +271,20 @@ bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFil
             return false;
         }
 
+        // A list file too large is refused before anything is made.
+        std::error_code SizeError;
+        const std::uintmax_t uiListSize = std::filesystem::file_size(pListFilename, SizeError);
+        const std::string sTooLarge = std::string("ERROR : Batch list file ") + pListFilename + " is larger than " +
+                                      m_pMaxListSizeText + "\n";
+        if (!SizeError && uiListSize > m_ciMaxListSize)
+        {
+            Messages << sTooLarge;
+            return false;
+        }
+        KelBoundedListBuffer ListBuffer(ListFile.rdbuf());
+        std::istream List(&ListBuffer);
+        List.exceptions(std::ios::badbit);
+
         eStep = RunStep::WritingArchive;
         // Sizes and data are gathered into large writes. The buffer outlives
         // the archive's stream, which is closed before the vector goes.
@@ -234,7 +296,7 @@ bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFil
             return false;
         }
         std::setvbuf(OutFile.GetStream(), acOutBuffer.data(), _IOFBF, acOutBuffer.size());
-        PackResult eResult = PackList(ListFile, OutFile.GetStream(), sFailedName, eStep);
+        PackResult eResult = PackList(List, ListBuffer, OutFile.GetStream(), sFailedName, eStep);
         if (eResult == PackResult::Packed && !OutFile.Commit())
             eResult = PackResult::WriteFailed;
         OutFile.Discard();
@@ -245,6 +307,9 @@ bool KelBatcher::BuildArchive(const char* pListFilename, const char* pArchiveFil
             return true;
         case PackResult::ListUnreadable:
             Messages << "ERROR : Could not open batch list file\n";
+            break;
+        case PackResult::ListTooLarge:
+            Messages << sTooLarge;
             break;
         case PackResult::ScriptNotOpened:
             Messages << "ERROR : Could not open script file " << sFailedName << "\n";

@@ -19,11 +19,19 @@
 // every entry has been packed. On any failure, running out of memory
 // included, nothing is left of it and an older archive of the same name
 // stays as it was. An archive that would be the list file itself is refused.
+//
+// A list holds at most m_ciMaxListSize bytes (16 MiB: more than 32,000
+// names of 509 characters). A longer one is refused with nothing written:
+// a file at once, a device or an endless pipe given as the list once that
+// many bytes have been read.
 class KelBatcher
 {
 public:
     // Bytes moved per read and write while a file is copied into the archive.
     static constexpr unsigned m_ciCopyBlockSize = 1u << 20;
+    // The largest list, and its size as the message names it.
+    static constexpr size_t m_ciMaxListSize = 16u << 20;
+    static constexpr const char* m_pMaxListSizeText = "16 MiB";
 
     // Builds the archive pArchiveFilename from the list pListFilename. Every
     // message goes to Messages. True when the archive was written.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <random>
 #include <utility>
@@ -21,7 +22,9 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@
 #include <sys/sysmacros.h>
 #endif
 #endif
+#include <vector>
 
 namespace
 {
@@ -232,6 +236,97 @@ bool WriteAll(int iDescriptor, const char* pData, size_t uiSize)
     return true;
 }
 #endif
+
+#if !defined(_WIN32)
+// The advisory lock (flock) of the folder an archive is moved into, held
+// while the archive is compared with the older one and moved into place,
+// and while a temporary file gets its name there: runs that write one
+// archive replace it one after the other, and a sweep (below) never takes
+// a temporary file that is just being made. A folder that cannot be
+// opened or locked is simply not locked, and not swept.
+class KelFolderLock
+{
+public:
+    explicit KelFolderLock(const std::string& sFolder)
+    {
+        m_iDescriptor = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_iDescriptor < 0)
+            return;
+        int iResult;
+        while ((iResult = flock(m_iDescriptor, LOCK_EX)) != 0 && errno == EINTR)
+        {
+        }
+        if (iResult != 0)
+        {
+            close(m_iDescriptor);
+            m_iDescriptor = -1;
+        }
+    }
+    ~KelFolderLock()
+    {
+        if (m_iDescriptor >= 0)
+            close(m_iDescriptor);
+    }
+    KelFolderLock(const KelFolderLock&) = delete;
+    KelFolderLock& operator=(const KelFolderLock&) = delete;
+
+    // Removes the ".kelbatch<number>.tmp" files of the folder that no living
+    // run holds: each run holds its temporary file's lock for as long as it
+    // lives, so these are what runs killed before their rename left.
+    void SweepDeadTemporaries() const
+    {
+        if (m_iDescriptor < 0)
+            return;
+        const int iList = dup(m_iDescriptor);
+        DIR* pList = iList >= 0 ? fdopendir(iList) : nullptr;
+        if (!pList)
+        {
+            if (iList >= 0)
+                close(iList);
+            return;
+        }
+        std::vector<std::string> Names;
+        while (const dirent* pEntry = readdir(pList))
+            if (IsTemporaryName(pEntry->d_name))
+                Names.emplace_back(pEntry->d_name);
+        closedir(pList);
+        for (const std::string& sName : Names)
+        {
+            const int iFile =
+                openat(m_iDescriptor, sName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (iFile < 0)
+                continue;
+            struct stat Opened;
+            struct stat Named;
+            if (fstat(iFile, &Opened) == 0 && S_ISREG(Opened.st_mode) && flock(iFile, LOCK_EX | LOCK_NB) == 0 &&
+                fstatat(m_iDescriptor, sName.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                Named.st_dev == Opened.st_dev && Named.st_ino == Opened.st_ino)
+                unlinkat(m_iDescriptor, sName.c_str(), 0);
+            close(iFile);
+        }
+    }
+
+private:
+    static bool IsTemporaryName(const char* pName)
+    {
+        const size_t uiLength = std::strlen(pName);
+        if (uiLength <= 13 || std::strncmp(pName, ".kelbatch", 9) != 0 || std::strcmp(pName + uiLength - 4, ".tmp") != 0)
+            return false;
+        for (size_t i = 9; i < uiLength - 4; ++i)
+            if (pName[i] < '0' || pName[i] > '9')
+                return false;
+        return true;
+    }
+
+    int m_iDescriptor = -1;
+};
+
+// Locks a new temporary file for the life of the run.
+void LockTemporary(int iDescriptor)
+{
+    flock(iDescriptor, LOCK_EX | LOCK_NB);
+}
+#endif
 } // namespace
 
 KelBatchOutputFile::~KelBatchOutputFile()
@@ -336,6 +431,8 @@ bool KelBatchOutputFile::CreateTemporary(const std::string& sFolder)
     const int iDescriptor = open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (iDescriptor >= 0)
     {
+        // Locked before it can have a name: no sweep takes it for a dead run's.
+        LockTemporary(iDescriptor);
         m_pFile = fdopen(iDescriptor, "w+b");
         if (!m_pFile)
         {
@@ -358,6 +455,10 @@ bool KelBatchOutputFile::CreateNamedTemporary(const std::string& sFolder)
 {
     // The name is registered for removal before a signal can end the run.
     KelHeldSignals Held;
+#if !defined(_WIN32)
+    // The file is made and locked while no sweep can look at the folder.
+    const KelFolderLock Folder(sFolder);
+#endif
     for (int iAttempt = 0; iAttempt < 100; ++iAttempt)
     {
         std::string sName = TemporaryName(sFolder);
@@ -404,6 +505,7 @@ bool KelBatchOutputFile::CreateNamedTemporary(const std::string& sFolder)
                 return false; // no folder, no permission: another name will not help
             continue;
         }
+        LockTemporary(iDescriptor);
         SetTemporaryName(std::move(sName));
         m_pFile = fdopen(iDescriptor, "w+b");
         if (!m_pFile)
@@ -463,6 +565,13 @@ void KelBatchOutputFile::ClearTemporaryName()
 
 bool KelBatchOutputFile::Commit()
 {
+#if !defined(_WIN32)
+    // From the comparison with the older archive to the rename; then the
+    // folder is swept of dead runs' temporary files.
+    std::unique_ptr<KelFolderLock> pFolder;
+    if (m_pFile && m_eKind != Kind::InPlace)
+        pFolder = std::make_unique<KelFolderLock>(FolderOf(m_sPlace));
+#endif
     bool bGood = Finish();
     if (bGood)
     {
@@ -476,6 +585,10 @@ bool KelBatchOutputFile::Commit()
         Close();
     else
         Discard();
+#if !defined(_WIN32)
+    if (pFolder)
+        pFolder->SweepDeadTemporaries();
+#endif
     return bGood;
 }
 

@@ -83,6 +83,9 @@ int CompileAndWrite(int argc, char* argv[])
     }
 
     KelOutputSet Set;
+    // The temporary files of runs killed in these folders go with this run's commit.
+    std::vector<KelOutputFolderLock::KelFolderId> SweptFolders;
+    Set.SetSweptFolders(&SweptFolders);
     TamCompiler Compiler;
     std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual, Set);
     if (Compiler.HadScannerFatalError())

@@ -5,6 +5,7 @@
 #include "keldatasegment.h"
 #include "kelprinttext.h"
 #include "kelscriptcompiler.h"
+#include "kelsourcesizelimit.h"
 #include "kelmanualcreator.h"
 #include "kelprogram.h"
 #include "keloutputset.h"
@@ -39,16 +40,29 @@ FILE* OpenSource(const char* pFilename)
     return KelUtf8Path::Open(pFilename, "rb");
 }
 
+// How reading a source ended.
+enum class KelSourceRead
+{
+    Read,
+    Failed,  // a read error
+    TooLarge // more than KelSourceSizeLimit::m_ciMaxBytes
+};
+
 // Reads straight into one block, at the size the file has when it is opened
 // (a hint: a file that changes meanwhile is read to its end all the same),
 // so that a long script is neither copied nor moved while it grows. The
 // block is not zeroed first: the read fills it. A NUL follows the
-// ruiLength bytes, so that the scanner can read them where they are.
-bool ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<char[]>& rpBytes, size_t& ruiLength)
+// ruiLength bytes, so that the scanner can read them where they are. No
+// more than the limit and one byte is ever read: a device or a pipe may
+// never end.
+KelSourceRead ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<char[]>& rpBytes, size_t& ruiLength)
 {
+    constexpr size_t ciLimit = KelSourceSizeLimit::m_ciMaxBytes;
     std::error_code Error;
     const uintmax_t uiSize = std::filesystem::file_size(KelUtf8Path::ToPath(pFilename), Error);
-    size_t uiCapacity = !Error && uiSize < SIZE_MAX / 2 ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
+    if (!Error && uiSize > ciLimit)
+        return KelSourceRead::TooLarge;
+    size_t uiCapacity = !Error ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
     std::unique_ptr<char[]> pBytes = std::make_unique_for_overwrite<char[]>(uiCapacity + 1); // and the NUL
     KelHugePages::Advise(pBytes.get(), uiCapacity + 1);
     size_t uiLength = 0;
@@ -59,15 +73,19 @@ bool ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<char[]>& 
         uiLength += uiRead;
         if (uiRead < uiWanted)
             break;
-        uiCapacity = uiLength + std::max<size_t>(uiLength, 64 * 1024);
+        if (uiLength > ciLimit)
+            return KelSourceRead::TooLarge;
+        uiCapacity = std::min(uiLength + std::max<size_t>(uiLength, 64 * 1024), ciLimit + 1);
         std::unique_ptr<char[]> pLarger = std::make_unique_for_overwrite<char[]>(uiCapacity + 1);
         std::memcpy(pLarger.get(), pBytes.get(), uiLength);
         pBytes = std::move(pLarger);
     }
+    if (uiLength > ciLimit)
+        return KelSourceRead::TooLarge;
     pBytes[uiLength] = '\0';
     rpBytes = std::move(pBytes);
     ruiLength = uiLength;
-    return !std::ferror(pFile);
+    return std::ferror(pFile) ? KelSourceRead::Failed : KelSourceRead::Read;
 }
 }
 
@@ -104,9 +122,15 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
         PrintText("\nTamCompiler::Compile : file could not be opened\n");
         return nullptr;
     }
-    const bool bRead = ReadWholeFile(pFilename, pSource, pSourceBytes, uiSourceLength);
+    const KelSourceRead eRead = ReadWholeFile(pFilename, pSource, pSourceBytes, uiSourceLength);
     std::fclose(pSource);
-    if (!bRead)
+    if (eRead == KelSourceRead::TooLarge)
+    {
+        PrintText(pFilename);
+        PrintText(std::string("\nTamCompiler::Compile : file is larger than ") + KelSourceSizeLimit::m_pText + "\n");
+        return nullptr;
+    }
+    if (eRead == KelSourceRead::Failed)
     {
         m_bScannerFatalError = true;
         m_sFatalErrorMessage = "input in flex scanner failed";
@@ -164,7 +188,8 @@ bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram,
     KEL_CHECK(pFilename && "pFilename");
     KEL_CHECK(pProgram);
     const std::string szModifiedFilename = ReplaceLastThreeCharacters(pFilename, "bin");
-    KelSafeOutputFile& File = Outputs.Open(szModifiedFilename);
+    // The image, by which builds judge the outputs, is moved into place last.
+    KelSafeOutputFile& File = Outputs.OpenLast(szModifiedFilename);
     bool bWritten = File.IsOpen();
     if (bWritten)
     {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <system_error>
 
 namespace
@@ -157,7 +158,21 @@ int KelcRun::Run()
     }
     if (bCanWrite)
         for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
-            iStatus = std::max(iStatus, CompileScript(i));
+        {
+            // No memory for one script is that script's trouble: its older
+            // outputs stay (whatever was staged goes) and the others are
+            // compiled.
+            int iScriptStatus = m_ciTrouble;
+            try
+            {
+                iScriptStatus = CompileScript(i);
+            }
+            catch (const std::bad_alloc&)
+            {
+                ReportProblem(m_Options.m_Scripts[i], "cannot compile " + Quote(m_Options.m_Scripts[i]) + ": out of memory");
+            }
+            iStatus = std::max(iStatus, iScriptStatus);
+        }
     if (m_pSarifLog)
         iStatus = WriteSarifLog(iStatus);
     m_Printers.front()->Finish(iStatus);
@@ -199,26 +214,27 @@ int KelcRun::CompileScript(size_t uiScript)
                 pPrinter->Report(KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines, pPrinter->GetColumnUnit()));
     }
 
-    int iStatus = m_ciCompiled;
+    // The environment failing the compile (no memory for it) says nothing
+    // of the script: its older outputs stay, as for a script that cannot be
+    // read.
     if (Output.m_bScannerFatalError)
     {
         ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage);
-        iStatus = m_ciTrouble;
+        return m_ciTrouble;
     }
-    else if (Output.m_bOutOfMemory)
+    if (Output.m_bOutOfMemory)
     {
         ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": out of memory");
-        iStatus = m_ciTrouble;
+        return m_ciTrouble;
     }
-    else if (!Output.Succeeded())
-        iStatus = m_ciScriptErrors;
+    const int iStatus = Output.Succeeded() ? m_ciCompiled : m_ciScriptErrors;
 
     if (m_Options.m_bCheck)
         return iStatus;
     const KelcOutputNames& Names = m_Names[uiScript];
     if (iStatus != m_ciCompiled)
     {
-        if (!KelcScriptOutputs::RemoveOlder(Names, sError))
+        if (!KelcScriptOutputs::RemoveOlder(Names, m_SweptFolders, sError))
         {
             ReportProblem(sScript, sError);
             return m_ciTrouble;
@@ -226,7 +242,7 @@ int KelcRun::CompileScript(size_t uiScript)
         return iStatus;
     }
     if (!KelcScriptOutputs::Write(Names, *Output.m_pProgram, Output.m_iNumberOfFunctionsInSymbolTable, Output.m_Map,
-                                  sError))
+                                  m_SweptFolders, sError))
     {
         ReportProblem(sScript, sError);
         return m_ciTrouble;

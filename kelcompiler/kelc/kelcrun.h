@@ -2,6 +2,7 @@
 #define KELCRUN_H
 
 #include "kelcoutputnames.h"
+#include "keloutputfolderlock.h"
 
 #include <memory>
 #include <string>
@@ -50,6 +51,7 @@ private:
     std::vector<KelcDiagnosticPrinter*> m_Printers;
     std::unique_ptr<KelcDiagnosticPrinter> m_pSarifLog;
     std::vector<KelcOutputNames> m_Names; // one per script, unless --check
+    std::vector<KelOutputFolderLock::KelFolderId> m_SweptFolders; // of dead runs' temporary files
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "kelcsourcefile.h"
 
+#include "kelsourcesizelimit.h"
 #include "kelutf8path.h"
 
 #include <cerrno>
@@ -15,15 +16,36 @@
 
 namespace
 {
-// Appends every byte of pFile to rsBytes; false on a read error.
-bool ReadAll(std::FILE* pFile, std::string& rsBytes, int& riError)
+enum class KelcReadResult
+{
+    Read,
+    Failed,
+    TooLarge,
+};
+
+// Appends every byte of pFile to rsBytes, no more than the size limit: a
+// device or a pipe may never end.
+KelcReadResult ReadAll(std::FILE* pFile, std::string& rsBytes, int& riError)
 {
     char acBlock[64 * 1024];
     size_t uiRead;
     while ((uiRead = std::fread(acBlock, 1, sizeof acBlock, pFile)) > 0)
+    {
+        if (uiRead > KelSourceSizeLimit::m_ciMaxBytes - rsBytes.size())
+        {
+            rsBytes.clear();
+            rsBytes.shrink_to_fit();
+            return KelcReadResult::TooLarge;
+        }
         rsBytes.append(acBlock, uiRead);
+    }
     riError = errno;
-    return std::ferror(pFile) == 0;
+    return std::ferror(pFile) == 0 ? KelcReadResult::Read : KelcReadResult::Failed;
+}
+
+std::string TooLargeText()
+{
+    return std::string("the script is larger than ") + KelSourceSizeLimit::m_pText;
 }
 }
 
@@ -47,14 +69,20 @@ bool KelcSourceFile::Read(const std::string& sPath, std::string& rsBytes, std::s
     // Most scripts are read in one block; the size is only a hint.
     std::error_code SizeError;
     const auto uiSize = std::filesystem::file_size(Path, SizeError);
-    if (!SizeError && uiSize > 0 && uiSize < (1u << 30))
+    if (!SizeError && uiSize > KelSourceSizeLimit::m_ciMaxBytes)
+    {
+        std::fclose(pFile);
+        rsError = TooLargeText();
+        return false;
+    }
+    if (!SizeError && uiSize > 0)
         rsBytes.reserve(static_cast<size_t>(uiSize));
     int iError = 0;
-    const bool bFailed = !ReadAll(pFile, rsBytes, iError);
+    const KelcReadResult Result = ReadAll(pFile, rsBytes, iError);
     std::fclose(pFile);
-    if (bFailed)
+    if (Result != KelcReadResult::Read)
     {
-        rsError = std::strerror(iError);
+        rsError = Result == KelcReadResult::TooLarge ? TooLargeText() : std::strerror(iError);
         rsBytes.clear();
         return false;
     }
@@ -70,9 +98,10 @@ bool KelcSourceFile::ReadStandardInput(std::string& rsBytes, std::string& rsErro
 #endif
     errno = 0;
     int iError = 0;
-    if (!ReadAll(stdin, rsBytes, iError))
+    const KelcReadResult Result = ReadAll(stdin, rsBytes, iError);
+    if (Result != KelcReadResult::Read)
     {
-        rsError = std::strerror(iError);
+        rsError = Result == KelcReadResult::TooLarge ? TooLargeText() : std::strerror(iError);
         rsBytes.clear();
         return false;
     }

@@ -25,6 +25,13 @@ KelSafeOutputFile& KelOutputSet::Open(const std::string& sFilename)
     return *m_Files.back();
 }
 
+KelSafeOutputFile& KelOutputSet::OpenLast(const std::string& sFilename)
+{
+    KelSafeOutputFile& File = Open(sFilename);
+    File.m_bCommitLast = true;
+    return File;
+}
+
 bool KelOutputSet::CommitAll()
 {
     std::vector<KelSafeOutputFile*> apFiles;
@@ -37,7 +44,7 @@ bool KelOutputSet::CommitAll()
         abOpen.push_back(pFile->IsOpen());
     }
     KelSafeOutputFile* pFailed = nullptr;
-    const bool bCommitted = CommitFiles(apFiles.data(), apFiles.size(), &pFailed);
+    const bool bCommitted = CommitFiles(apFiles.data(), apFiles.size(), &pFailed, m_pSwept);
     m_pFailed.reset();
     m_bFailedAfterOpening = false;
     for (size_t i = 0; i < apFiles.size(); ++i)
@@ -65,9 +72,23 @@ bool KelOutputSet::IsSameFile(const std::string& sFirst, const std::string& sSec
     return std::filesystem::equivalent(KelUtf8Path::ToPath(sFirst), KelUtf8Path::ToPath(sSecond), Error) && !Error;
 }
 
-bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount, KelSafeOutputFile** ppFailed)
+bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount, KelSafeOutputFile** ppFailed,
+                               std::vector<KelOutputFolderLock::KelFolderId>* pSwept)
 {
+    using Kind = KelSafeOutputFile::Kind;
     KelSafeOutputFile* pFailed = nullptr;
+    // The folders stay locked from the comparison with the older files (an
+    // output found unchanged must still be unchanged when its partner is
+    // moved) to the last rename.
+    std::vector<std::string> Folders;
+    for (size_t i = 0; i < uiCount; ++i)
+    {
+        if (apFiles[i]->IsOpen() && apFiles[i]->m_eKind != Kind::InPlace)
+            Folders.push_back(apFiles[i]->GetFolder());
+    }
+    KelOutputFolderLock Lock;
+    if (!Folders.empty())
+        Lock.Lock(Folders);
     // Every output complete, before anything is touched.
     for (size_t i = 0; i < uiCount && !pFailed; ++i)
     {
@@ -81,14 +102,21 @@ bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount
         // then no file has been replaced yet.
         for (size_t i = 0; i < uiCount && !pFailed; ++i)
         {
-            if (apFiles[i]->m_eKind == KelSafeOutputFile::Kind::InPlace && !apFiles[i]->WriteInPlace())
+            if (apFiles[i]->m_eKind == Kind::InPlace && !apFiles[i]->WriteInPlace())
                 pFailed = apFiles[i];
         }
         // Names for every file (a new output its own), each taken back if one
-        // cannot be had; then the moves, which need nothing more.
+        // cannot be had; then the moves, which need nothing more. The outputs
+        // that go last get their names only after the others are in place.
+        const auto IsFirst = [](const KelSafeOutputFile* pFile) {
+            return pFile->m_eKind != Kind::InPlace && !pFile->m_bCommitLast;
+        };
+        const auto IsLast = [](const KelSafeOutputFile* pFile) {
+            return pFile->m_eKind != Kind::InPlace && pFile->m_bCommitLast;
+        };
         for (size_t i = 0; i < uiCount && !pFailed; ++i)
         {
-            if (apFiles[i]->m_eKind != KelSafeOutputFile::Kind::InPlace && !apFiles[i]->PutInPlace())
+            if (IsFirst(apFiles[i]) && !apFiles[i]->PutInPlace())
                 pFailed = apFiles[i];
         }
         if (pFailed)
@@ -98,7 +126,12 @@ bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount
         }
         for (size_t i = 0; i < uiCount && !pFailed; ++i)
         {
-            if (apFiles[i]->m_eKind != KelSafeOutputFile::Kind::InPlace && !apFiles[i]->MoveOverOlder())
+            if (IsFirst(apFiles[i]) && !apFiles[i]->MoveOverOlder())
+                pFailed = apFiles[i];
+        }
+        for (size_t i = 0; i < uiCount && !pFailed; ++i)
+        {
+            if (IsLast(apFiles[i]) && !(apFiles[i]->PutInPlace() && apFiles[i]->MoveOverOlder()))
                 pFailed = apFiles[i];
         }
         for (size_t i = 0; i < uiCount; ++i)
@@ -114,6 +147,8 @@ bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount
         for (size_t i = 0; i < uiCount; ++i)
             apFiles[i]->Discard();
     }
+    if (pSwept)
+        Lock.SweepDeadTemporaries(*pSwept);
     if (ppFailed)
         *ppFailed = pFailed;
     return !pFailed;

@@ -1,6 +1,7 @@
 #ifndef KELOUTPUTSET_H
 #define KELOUTPUTSET_H
 
+#include "keloutputfolderlock.h"
 #include "kelsafeoutputfile.h"
 
 #include <cstddef>
@@ -13,7 +14,15 @@
 // Every output is staged in a temporary file (see KelSafeOutputFile) and
 // written there; CommitAll() first makes sure that every one of them is
 // complete, and only then moves them into place, one right after the other
-// with SIGINT, SIGTERM and SIGHUP held back. When any output cannot be
+// with SIGINT, SIGTERM and SIGHUP held back, in the order they were opened,
+// except that an output opened with OpenLast() goes after every other: the
+// program image, by which builds judge whether a script is up to date, so
+// that a run killed between two renames leaves the older image (beside a
+// new map) and the next build redoes the pair. While the set compares its
+// outputs with the older files and moves them into place it holds the
+// advisory locks of their folders (KelOutputFolderLock): runs of other
+// processes that write the same outputs commit one after the other, never
+// interleaved. When any output cannot be
 // opened, written or flushed, none is moved and no file changes. Outputs
 // that are devices or pipes are written into first; a failure there also
 // keeps every file as it was.
@@ -39,6 +48,13 @@ public:
     // opened makes CommitAll() fail. Of two outputs of one name the one
     // opened later is the one that stays.
     KelSafeOutputFile& Open(const std::string& sFilename);
+    // The same for the output that is moved into place last.
+    KelSafeOutputFile& OpenLast(const std::string& sFilename);
+
+    // After each commit, the folders it locked are swept of the temporary
+    // files of dead runs (KelOutputFolderLock::SweepDeadTemporaries), each
+    // folder once per list: a run keeps one list for all its sets.
+    void SetSweptFolders(std::vector<KelOutputFolderLock::KelFolderId>* pSwept) { m_pSwept = pSwept; }
 
     // Moves every staged output into place. True when all were; false when
     // none was (one failed to open, to be written or to be moved), with
@@ -68,12 +84,14 @@ public:
 
     // The commit of CommitAll for any outputs; *ppFailed (when given) is set
     // to the one that failed, or null.
-    static bool CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount, KelSafeOutputFile** ppFailed);
+    static bool CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount, KelSafeOutputFile** ppFailed,
+                            std::vector<KelOutputFolderLock::KelFolderId>* pSwept = nullptr);
 
 private:
     std::vector<std::unique_ptr<KelSafeOutputFile>> m_Files;
     std::unique_ptr<KelSafeOutputFile> m_pFailed; // kept for its name
     bool m_bFailedAfterOpening = false;
+    std::vector<KelOutputFolderLock::KelFolderId>* m_pSwept = nullptr;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "kelsafeoutputfile.h"
 
+#include "keloutputfolderlock.h"
 #include "keloutputset.h"
 #include "keloutputsignalguard.h"
 #include "keloutputstage.h"
@@ -341,7 +342,12 @@ bool KelSafeOutputFile::CreateTemporary(const std::string& sFolder)
     // Read and write: an output written in place is copied from here.
     const int iDescriptor = open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (iDescriptor >= 0)
+    {
+        // Locked before it can have a name: no sweep takes it for a dead
+        // run's (see KelOutputFolderLock).
+        KelOutputFolderLock::LockTemporary(iDescriptor);
         return OpenStream(iDescriptor);
+    }
     // Only a file system that cannot make unnamed files is worth a second try.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return false;
@@ -353,6 +359,11 @@ bool KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
 {
     // The name is registered for removal before a signal can end the run.
     KelHeldSignals Held;
+#if !defined(_WIN32)
+    // The file is made and locked while no sweep can look at the folder.
+    KelOutputFolderLock Folder;
+    Folder.Lock({sFolder});
+#endif
     for (int iAttempt = 0; iAttempt < 100; ++iAttempt)
     {
         std::string sName = TemporaryName(sFolder);
@@ -399,6 +410,7 @@ bool KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
                 return false; // no folder, no permission: another name will not help
             continue;
         }
+        KelOutputFolderLock::LockTemporary(iDescriptor);
         SetTemporaryName(std::move(sName));
         return OpenStream(iDescriptor);
 #endif
@@ -697,4 +709,9 @@ void KelSafeOutputFile::Discard()
         RemoveFile(m_sTemporary);
         ClearTemporaryName();
     }
+}
+
+std::string KelSafeOutputFile::GetFolder() const
+{
+    return FolderOf(m_sPlace);
 }

@@ -83,6 +83,9 @@ public:
     // The name the output was opened with.
     const std::string& GetFilename() const { return m_sTarget; }
 
+    // The folder the output is moved into (links followed).
+    std::string GetFolder() const;
+
 private:
     friend class KelOutputSet;
 
@@ -122,6 +125,7 @@ private:
     bool m_bFailed = false;
     bool m_bPlaced = false;      // a new file was given its name
     bool m_bUnchanged = false;   // the replaced file holds these bytes already
+    bool m_bCommitLast = false;  // moved into place after every other output of its set
     long long m_llOlderSize = -1; // of the replaced file
     unsigned m_uiMode = 0;       // of the replaced file
     long m_lOwner = -1;          // of the replaced file

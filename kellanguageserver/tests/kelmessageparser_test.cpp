@@ -40,8 +40,6 @@ TEST(KelMessageParser, GivesWhatTheJsonLibraryGives)
         "{\"m\":\"\\u0000KEL0\",\"text\":\"" + sPlain + "\"}",
         "{\"text\":\"" + sPlain + "\\u0000\"}",
         // Faults: in the long string, around it, after it.
-        "{\"text\":\"" + sPlain + "\\ud83d\"}",  // a high surrogate alone
-        "{\"text\":\"" + sPlain + "\\ude00\"}",  // a low surrogate alone
         "{\"text\":\"" + sPlain + "\\x\"}",      // no such escape
         "{\"text\":\"" + sPlain + "\\u12\"}",    // too few digits
         "{\"text\":\"" + sPlain + "\t\"}",       // a control character as it is
@@ -64,6 +62,99 @@ TEST(KelMessageParser, GivesWhatTheJsonLibraryGives)
             EXPECT_EQ(Parsed, Expected);
         }
     }
+}
+
+// A surrogate escape without its other half is U+FFFD (EF BF BD), in short
+// strings and long ones, keys and values; a pair stays a pair, and text
+// that only looks like an escape stays text.
+TEST(KelMessageParser, TakesLoneSurrogatesAsReplacementCharacters)
+{
+    const std::string sFffd = "\xEF\xBF\xBD";
+    const std::string sPlain = Long("int n; ");
+    struct
+    {
+        const char* m_pWhat;
+        std::string m_sBody;
+        json m_Expected;
+    } const aCases[] = {
+        {"a high half alone", "{\"t\":\"a\\ud800b\"}", {{"t", "a" + sFffd + "b"}}},
+        {"a low half alone", "{\"t\":\"a\\udc00b\"}", {{"t", "a" + sFffd + "b"}}},
+        {"a high half at the end", "{\"t\":\"a\\uD8FF\"}", {{"t", "a" + sFffd}}},
+        {"two high halves", "{\"t\":\"\\ud800\\ud800\"}", {{"t", sFffd + sFffd}}},
+        {"a high half before another escape", "{\"t\":\"\\ud800\\u0041\"}", {{"t", sFffd + "A"}}},
+        {"halves the wrong way round", "{\"t\":\"\\udc00\\ud800\"}", {{"t", sFffd + sFffd}}},
+        {"a pair, then a half", "{\"t\":\"\\ud83d\\ude00\\ud83d\"}", {{"t", "\xF0\x9F\x98\x80" + sFffd}}},
+        {"an escaped backslash before u", "{\"t\":\"\\\\ud800\"}", {{"t", "\\ud800"}}},
+        {"in a key", "{\"k\\ud800\":1}", {{"k" + sFffd, 1}}},
+        {"in a long string", "{\"t\":\"" + sPlain + "\\ud800\"}", {{"t", sPlain + sFffd}}},
+        {"a high half alone in a long string", "{\"t\":\"" + sPlain + "\\ud83d\"}", {{"t", sPlain + sFffd}}},
+        {"a low half alone in a long string", "{\"t\":\"" + sPlain + "\\ude00\"}", {{"t", sPlain + sFffd}}},
+    };
+    for (const auto& Case : aCases)
+    {
+        SCOPED_TRACE(Case.m_pWhat);
+        json Parsed;
+        ASSERT_TRUE(KelMessageParser::Parse(Case.m_sBody, Parsed));
+        EXPECT_EQ(Parsed, Case.m_Expected);
+    }
+}
+
+// The id of a body that cannot be parsed, where it can still be read.
+TEST(KelMessageParser, FindsTheIdOfABodyThatIsNoJson)
+{
+    struct
+    {
+        std::string m_sBody;
+        json m_Id; // null: none
+    } const aCases[] = {
+        {"{\"jsonrpc\": \"2.0\", \"id\": 5, ", 5},
+        {"{\"id\":-7,\"method\":", -7},
+        {"{ \"method\" : \"x\" , \"id\" : \"a,}\\\"b\" }x", "a,}\"b"},
+        {"{\"params\":{\"id\":5},\"id\":6,", 6},
+        {"{\"params\":[{\"id\":5}],", nullptr},
+        {"{\"text\":\"\\\"id\\\":4,\", \"x\":", nullptr},
+        {"{\"id\": 5", nullptr},          // cut off: 5 may go on
+        {"{\"id\": 1.5,", nullptr},      // no id a request may have
+        {"{\"id\": true,", nullptr},
+        {"{\"id\": \"s\\ud800\",", "s\xEF\xBF\xBD"},
+        {"[{\"id\": 5},", nullptr},      // no object
+        {"\"id\": 5,", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& Case : aCases)
+    {
+        SCOPED_TRACE(Case.m_sBody);
+        json Id;
+        const bool bFound = KelMessageParser::FindId(Case.m_sBody, Id);
+        EXPECT_EQ(bFound, !Case.m_Id.is_null());
+        if (bFound)
+        {
+            EXPECT_EQ(Id, Case.m_Id);
+        }
+    }
+}
+
+// A message of more values than a message may hold is refused before it is
+// parsed, and says why; one of as many is taken.
+TEST(KelMessageParser, RefusesMoreValuesThanAMessageMayHold)
+{
+    // "[0,0,...]" of n zeros holds n + 1 values: the array and its zeros.
+    const auto Zeros = [](size_t uiCount) {
+        std::string sBody = "[0";
+        for (size_t i = 1; i < uiCount; ++i)
+            sBody += ",0";
+        return sBody + "]";
+    };
+    json Parsed;
+    std::string sTooLarge;
+    EXPECT_TRUE(KelMessageParser::Parse(Zeros(KelMessageParser::m_ciMaxValues - 1), Parsed, &sTooLarge));
+    EXPECT_EQ(sTooLarge, "");
+    EXPECT_FALSE(KelMessageParser::Parse(Zeros(KelMessageParser::m_ciMaxValues), Parsed, &sTooLarge));
+    EXPECT_EQ(sTooLarge, "the message holds more than 2000000 JSON values");
+    // Commas in strings are no values.
+    EXPECT_TRUE(KelMessageParser::Parse("[\"" + std::string(3000000, ',') + "\"]", Parsed, &sTooLarge));
+    EXPECT_FALSE(KelMessageParser::Parse("{", Parsed, &sTooLarge));
+    EXPECT_EQ(sTooLarge, "");
 }
 
 TEST(KelMessageParser, TakesBytesThatAreNoUtf8ThroughTheEscape)

@@ -98,6 +98,57 @@ TEST(KelMessageReader, LargeBodyArrivesWhole)
     EXPECT_EQ(ReadAll(sInput, 1000), std::vector<std::string>{sBody});
 }
 
+// A frame longer than any message is not read into memory: the reader hands
+// out the start of its body, says how long it claimed to be, and goes on
+// with the next frame it finds.
+TEST(KelMessageReader, FrameTooLargeGivesItsStartAndReadsOn)
+{
+    const std::string sTwo = "Content-Length: 2\r\n\r\n{}";
+    const std::string sClaim = std::to_string(KelMessageReader::m_ciMaxFrameSize + 1);
+    struct
+    {
+        const char* m_pWhat;
+        std::string m_sInput;
+        std::string m_sStart; // what Read hands out of the frame too large, at least
+    } const aCases[] = {
+        // As much as came before the next header stood whole.
+        {"a length that lies, then a frame", "Content-Length: " + sClaim + "\r\n\r\n{\"id\":1," + sTwo,
+         "{\"id\":1,Content-Length"},
+        {"a long body, then a frame", "Content-Length: " + sClaim + "\r\n\r\n" + std::string(200000, 'x') + sTwo,
+         std::string(64 * 1024, 'x')},
+        {"the end of the input", "Content-Length: " + sClaim + "\r\n\r\nabc", "abc"},
+    };
+    for (const auto& Case : aCases)
+        for (size_t uiChunk : {size_t(1), size_t(7), size_t(1) << 20})
+        {
+            SCOPED_TRACE(std::string(Case.m_pWhat) + ", read " + std::to_string(uiChunk) + " bytes at a time");
+            size_t uiAt = 0;
+            KelMessageReader Reader([&](char* pBuffer, size_t uiSize) {
+                const size_t uiCount = std::min({uiSize, uiChunk, Case.m_sInput.size() - uiAt});
+                Case.m_sInput.copy(pBuffer, uiCount, uiAt);
+                uiAt += uiCount;
+                return uiCount;
+            });
+            std::string sBody;
+            ASSERT_TRUE(Reader.Read(sBody));
+            EXPECT_EQ(Reader.GetTooLargeLength(), KelMessageReader::m_ciMaxFrameSize + 1);
+            // What has arrived of the body, no more than 64 KiB.
+            const std::string sBodyArrived = Case.m_sInput.substr(Case.m_sInput.find("\r\n\r\n") + 4);
+            EXPECT_TRUE(sBody.starts_with(Case.m_sStart)) << sBody;
+            EXPECT_TRUE(sBodyArrived.starts_with(sBody));
+            EXPECT_LE(sBody.size(), 64u * 1024);
+            const bool bNext = Reader.Read(sBody);
+            EXPECT_EQ(Reader.GetTooLargeLength(), 0u);
+            if (Case.m_sInput.ends_with(sTwo))
+            {
+                ASSERT_TRUE(bNext);
+                EXPECT_EQ(sBody, "{}");
+            }
+            else
+                EXPECT_FALSE(bNext);
+        }
+}
+
 TEST(KelMessageReader, UnreadBytesComeFirst)
 {
     // A body that took in the start of the next frame gives it back.

@@ -7,8 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,6 +132,39 @@ public:
         }
     }
     void Send(const json& Message) { SendBytes(FrameOf(Message)); }
+
+    // Writes large pieces, as a client writes a large frame.
+    void SendBlocks(std::string_view Bytes)
+    {
+        while (!Bytes.empty())
+        {
+            pollfd Fds[2] = {{m_iInput, POLLOUT, 0}, {m_iOutput, POLLIN, 0}};
+            ASSERT_GT(poll(Fds, 2, s_iHangMilliseconds), 0) << "the server takes no input";
+            if (Fds[1].revents & (POLLIN | POLLHUP))
+                TakeOutput();
+            if (Fds[0].revents & POLLOUT)
+            {
+                const ssize_t iWritten = write(m_iInput, Bytes.data(), std::min<size_t>(Bytes.size(), 1 << 16));
+                ASSERT_GT(iWritten, 0) << "the server's input is closed";
+                Bytes.remove_prefix(static_cast<size_t>(iWritten));
+            }
+        }
+    }
+
+    // The most memory the server has held so far (VmHWM), in bytes.
+    long long GetPeakMemory() const
+    {
+        std::FILE* pStatus = std::fopen(("/proc/" + std::to_string(m_iProcess) + "/status").c_str(), "r");
+        if (!pStatus)
+            return -1;
+        char szLine[256];
+        long long llKilobytes = -1;
+        while (std::fgets(szLine, sizeof szLine, pStatus))
+            if (std::sscanf(szLine, "VmHWM: %lld kB", &llKilobytes) == 1)
+                break;
+        std::fclose(pStatus);
+        return llKilobytes < 0 ? -1 : llKilobytes * 1024;
+    }
 
     void CloseInput()
     {
@@ -343,7 +378,23 @@ TEST(KelLanguageServerProtocol, FaultsGetTheirRepliesAndTheServerReadsOn)
         std::vector<KelExpectedReply> m_Replies;
     };
     const KelCase Cases[] = {
-        {"malformed JSON", Frame(std::string_view("{\"jsonrpc\": \"2.0\", \"id\": 5, ")), {{nullptr, -32700}}},
+        // The id still stands whole before the fault: the reply carries it.
+        {"malformed JSON", Frame(std::string_view("{\"jsonrpc\": \"2.0\", \"id\": 5, ")), {{5, -32700}}},
+        {"malformed JSON, the id cut off", Frame(std::string_view("{\"jsonrpc\": \"2.0\", \"id\": 5")), {{nullptr, -32700}}},
+        {"malformed JSON, an id inside params only",
+         Frame(std::string_view("{\"jsonrpc\": \"2.0\", \"params\": {\"id\": 5}, ")), {{nullptr, -32700}}},
+        // A lone surrogate is U+FFFD: the message is taken (the document
+        // of that name is not open).
+        {"a lone surrogate in a URI",
+         Frame(std::string_view("{\"jsonrpc\":\"2.0\",\"id\":24,\"method\":\"textDocument/documentSymbol\","
+                                "\"params\":{\"textDocument\":{\"uri\":\"file:///none\\ud800.kel\"}}}")),
+         {{24, -32602}}},
+        // A frame longer than any message: refused with its id, which
+        // stands at its start, and the frames after it are read. This one
+        // claims 512 MiB and has only its first bytes (a client whose
+        // length lies), so its refusal comes as the next frame begins.
+        {"a frame too large", "Content-Length: 536870912\r\n\r\n{\"id\":25,", {{25, -32600}}},
+        {"a frame too large, no id", "Content-Length: 100000000\r\n\r\n{\"jsonrpc\"", {{nullptr, -32600}}},
         {"a batch", Frame(std::string_view("[1, 2]")), {{nullptr, -32600}}},
         {"a number", Frame(std::string_view("42")), {{nullptr, -32600}}},
         {"no jsonrpc member", FrameOf(json{{"id", 6}, {"method", "shutdown"}}), {{6, -32600}}},
@@ -380,7 +431,7 @@ TEST(KelLanguageServerProtocol, FaultsGetTheirRepliesAndTheServerReadsOn)
          {{22, 0}}},
         // A length too short cuts the JSON; the rest is passed over.
         {"a Content-Length too short",
-         "Content-Length: " + std::to_string(sShortHover.size() - 10) + "\r\n\r\n" + sShortHover, {{nullptr, -32700}}},
+         "Content-Length: " + std::to_string(sShortHover.size() - 10) + "\r\n\r\n" + sShortHover, {{19, -32700}}},
         // A length too large takes in the start of the probe's frame (10 bytes, "Content-L").
         {"a Content-Length too large",
          "Content-Length: " + std::to_string(sLongSymbols.size() + 10) + "\r\n\r\n" + sLongSymbols, {{20, 0}}},
@@ -388,7 +439,7 @@ TEST(KelLanguageServerProtocol, FaultsGetTheirRepliesAndTheServerReadsOn)
         // of the probe's frame (its header and the start of its body) is
         // given back.
         {"a Content-Length too large on malformed JSON",
-         "Content-Length: " + std::to_string(sMalformed.size() + 40) + "\r\n\r\n" + sMalformed, {{nullptr, -32700}}},
+         "Content-Length: " + std::to_string(sMalformed.size() + 40) + "\r\n\r\n" + sMalformed, {{23, -32700}}},
     };
 
     KelServerProcess Server;
@@ -522,5 +573,94 @@ TEST(KelLanguageServerProtocol, ScriptsWithBytesThatAreNoUtf8OrNulAreServed)
                         {{"textDocument", {{"uri", sNulUri}}}, {"position", {{"line", 0}, {"character", 4}}}}));
     const json Hover = Server.ReceiveUntil(3).back();
     EXPECT_EQ(Hover["result"]["contents"]["value"], "int a\n\nVariable declared on line 1.\n");
+}
+
+// Messages and documents beyond the server's limits, as clients can send
+// them: each gets its clear answer, memory follows what arrived, and the
+// server serves on.
+TEST(KelLanguageServerProtocol, MessagesAndDocumentsBeyondTheLimits)
+{
+    KelServerProcess Server;
+    Server.Send(s_Initialize);
+    ExpectReplies(Server.ReceiveUntil(1), {{1, 0}});
+    const std::string sUri = "file:///scripts/big.kel";
+    const auto Probe = [&](const json& Id) {
+        Server.Send(Request(Id, "textDocument/documentSymbol", Document(sUri)));
+        return Server.ReceiveUntil(Id);
+    };
+    Server.Send(Open(sUri, "int probe;"));
+    ASSERT_EQ(Server.Receive().value("method", ""), "textDocument/publishDiagnostics");
+
+    // A whole frame of 65 MiB and a bit, one more than a message may have:
+    // refused with its id, and never held in memory.
+    const std::string sStart = "{\"jsonrpc\":\"2.0\",\"id\":40,\"method\":\"textDocument/hover\",\"params\":{\"x\":\"";
+    const size_t uiFrame = (64u << 20) + 1;
+    std::string sHuge = sStart + std::string(uiFrame - sStart.size() - 3, 'a') + "\"}}";
+    ASSERT_EQ(sHuge.size(), uiFrame);
+    Server.SendBlocks(Frame(sHuge));
+    std::string().swap(sHuge);
+    ExpectReplies(Server.ReceiveUntil(40), {{40, -32600}});
+    ExpectReplies(Probe("probe 1"), {{"probe 1", 0}});
+    const long long llPeak = Server.GetPeakMemory();
+    EXPECT_GT(llPeak, 0);
+    EXPECT_LT(llPeak, 48ll << 20) << "the server held the frame too large";
+
+    // More JSON values than a message may have: 2,000,001 zeros.
+    std::string sZeros = "{\"jsonrpc\":\"2.0\",\"id\":41,\"method\":\"textDocument/hover\",\"params\":[0";
+    for (int i = 0; i < 2000000; ++i)
+        sZeros += ",0";
+    sZeros += "]}";
+    Server.SendBlocks(Frame(sZeros));
+    ExpectReplies(Server.ReceiveUntil(41), {{41, -32600}});
+
+    // A document over 16 MiB is opened but not compiled: one diagnostic
+    // says so. It can be asked about, and compiles again when it shrinks.
+    const std::string sLine = "// a comment line of forty-eight bytes........\n";
+    std::string sText;
+    while (sText.size() <= (16u << 20))
+        sText += sLine;
+    Server.SendBlocks(FrameOf(Open(sUri, sText, 2)));
+    const size_t uiTextSize = sText.size();
+    std::string().swap(sText);
+    json Published = Server.Receive();
+    ASSERT_EQ(Published.value("method", ""), "textDocument/publishDiagnostics");
+    ASSERT_EQ(Published["params"]["diagnostics"].size(), 1u);
+    EXPECT_EQ(Published["params"]["diagnostics"][0]["message"],
+              "the document has " + std::to_string(uiTextSize) +
+                  " bytes: the language server compiles documents of up to 16 MiB");
+    EXPECT_EQ(Published["params"]["diagnostics"][0]["range"], Range(0, 0, 0, 0));
+    ExpectReplies(Probe("probe 2"), {{"probe 2", 0}});
+    Server.Send(Notification("textDocument/didChange",
+                             {{"textDocument", {{"uri", sUri}, {"version", 3}}}, {"contentChanges", {{{"text", "int n; int n;"}}}}}));
+    Published = Server.Receive();
+    ASSERT_EQ(Published["params"]["diagnostics"].size(), 1u);
+    EXPECT_EQ(Published["params"]["diagnostics"][0]["code"], "C0012");
+}
+
+// Lone surrogate escapes (JavaScript writes them for a string cut inside a
+// pair) in a document's text and its URI: the document is opened, the
+// unit counts one UTF-16 unit like the U+FFFD it becomes.
+TEST(KelLanguageServerProtocol, LoneSurrogatesAreReplacementCharacters)
+{
+    KelServerProcess Server;
+    Server.Send(s_Initialize);
+    ExpectReplies(Server.ReceiveUntil(1), {{1, 0}});
+    // "/* ? */ int n; int n;": the second n at unit 3 + 1 + 15 = 19.
+    const std::string sOpen =
+        "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":{\"uri\":"
+        "\"file:///scripts/s\\udc00.kel\",\"languageId\":\"kel\",\"version\":1,\"text\":\"/* \\ud800 */ int n; int n;\"}}}";
+    Server.SendBytes(Frame(std::string_view(sOpen)));
+    const json Published = Server.Receive();
+    ASSERT_EQ(Published.value("method", ""), "textDocument/publishDiagnostics") << Published;
+    EXPECT_EQ(Published["params"]["uri"], "file:///scripts/s\xEF\xBF\xBD.kel");
+    ASSERT_EQ(Published["params"]["diagnostics"].size(), 1u);
+    EXPECT_EQ(Published["params"]["diagnostics"][0]["range"], Range(0, 19, 0, 20));
+    // The same URI written with the escape or with U+FFFD is one document.
+    const std::string sHover =
+        "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"textDocument/hover\",\"params\":{\"textDocument\":{\"uri\":"
+        "\"file:///scripts/s\\udc00.kel\"},\"position\":{\"line\":0,\"character\":12}}}";
+    Server.SendBytes(Frame(std::string_view(sHover)));
+    const json Hover = Server.ReceiveUntil(2).back();
+    EXPECT_EQ(Hover["result"]["contents"]["value"], "int n\n\nVariable declared on line 1.\n");
 }
 }

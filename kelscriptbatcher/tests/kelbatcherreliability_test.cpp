@@ -202,16 +202,17 @@ TEST_F(KelBatcherReliabilityTest, MountedArchiveNameIsNotReplaced)
     EXPECT_EQ(m_Folder.Describe(), Before);
 }
 
-// Out of memory: a list line of 256 MiB under an address space of 128 MiB.
+// Out of memory: a list line of 15 MiB (just below the largest list) under
+// an address space of 24 MiB.
 TEST_F(KelBatcherReliabilityTest, OutOfMemoryIsReported)
 {
     if (KelChildProcess::HasAddressSanitizer())
         GTEST_SKIP() << "the address sanitizer reserves more address space than the limit lets through";
     WriteFile("old.arc", "older");
     WriteFile("list.txt", "");
-    fs::resize_file(m_Dir / "list.txt", 256u << 20); // zero bytes, no line end, no disk space
+    fs::resize_file(m_Dir / "list.txt", 15u << 20); // zero bytes, no line end, no disk space
     const auto Before = m_Folder.Describe();
-    m_Conditions.llAddressSpaceLimit = 128ll << 20;
+    m_Conditions.llAddressSpaceLimit = 24ll << 20;
     const KelChildProcess Run = RunBatcher("list.txt", "old.arc");
     EXPECT_EQ(DescribeEnd(Run), "exit status 0");
     EXPECT_EQ(Run.GetOutput(), "ERROR : Out of memory, could not read batch list file\n");

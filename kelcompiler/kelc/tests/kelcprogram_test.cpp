@@ -497,14 +497,21 @@ TEST_F(KelcProgramTest, OnlyRegularFilesAreRemoved)
     EXPECT_EQ(m_Folder.Read("level.bin/keep"), "x");
     EXPECT_EQ(m_Folder.Read("level.map"), "older map");
 
-    // An image name that is a link: the file it leads to goes, the link stays.
+    // An image name that is a link: the link goes, the file it leads to
+    // stays (the cases of links are in kelcommit_test.cpp).
     m_Folder.Write("real/level.bin", "older image");
     fs::remove_all(m_Folder / "level.bin");
     fs::create_symlink("real/level.bin", m_Folder / "level.bin");
     EXPECT_EQ(Kelc({"level.kel"}).m_iStatus, 1);
-    EXPECT_FALSE(m_Folder.Exists("real/level.bin"));
-    EXPECT_TRUE(fs::is_symlink(m_Folder / "level.bin"));
+    EXPECT_EQ(m_Folder.Read("real/level.bin"), "older image");
+    EXPECT_FALSE(m_Folder.Exists("level.bin"));
     EXPECT_FALSE(m_Folder.Exists("level.map"));
+
+    // A link into /proc, as /dev/stdout is, stands for the run's own
+    // standard output (a regular file here): neither goes.
+    fs::create_symlink("/proc/self/fd/1", m_Folder / "level.bin");
+    EXPECT_EQ(Kelc({"--no-map", "level.kel"}).m_iStatus, 1);
+    EXPECT_TRUE(fs::is_symlink(m_Folder / "level.bin"));
 }
 
 TEST_F(KelcProgramTest, CheckWritesAndRemovesNothing)

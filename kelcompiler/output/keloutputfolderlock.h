@@ -1,0 +1,65 @@
+#ifndef KELOUTPUTFOLDERLOCK_H
+#define KELOUTPUTFOLDERLOCK_H
+
+#include <string>
+#include <vector>
+
+// Advisory locks on the folders that outputs are moved into (flock on the
+// folder itself, which creates no file). A run holds them from the moment
+// it compares its outputs with the older files until the last rename, and
+// while it removes older outputs, so that runs of several processes that
+// write the same outputs replace them one run after the other: the image
+// and the map in place are always the two of one run. A run also holds a
+// folder's lock while it gives a temporary file a name there, so that a
+// sweep (below) never takes a temporary file that is just being made.
+//
+// Each temporary file is itself locked by the run that made it, for as
+// long as the run lives; SweepDeadTemporaries removes the ".kel<number>.tmp"
+// of a folder whose lock nobody holds, which is what a run leaves that was
+// killed between giving its temporary file a name and moving it into place.
+//
+// A folder that cannot be opened or locked (no read permission, a file
+// system without locks) is simply not locked and not swept: the outputs are
+// written as before. On Windows nothing is locked: temporary files there go
+// with their last handle however a run ends.
+class KelOutputFolderLock
+{
+public:
+    KelOutputFolderLock() = default;
+    ~KelOutputFolderLock();
+    KelOutputFolderLock(const KelOutputFolderLock&) = delete;
+    KelOutputFolderLock& operator=(const KelOutputFolderLock&) = delete;
+
+    // Locks every folder of Folders (each once, however many names it has),
+    // in one order for every process, waiting for the runs that hold them.
+    // Releases whatever was locked before.
+    void Lock(const std::vector<std::string>& Folders);
+    void Release();
+
+    // Removes the dead temporary files of every locked folder, each folder
+    // once per Swept list (the folders a run has swept already).
+    struct KelFolderId
+    {
+        unsigned long long m_ullDevice = 0;
+        unsigned long long m_ullInode = 0;
+        bool operator==(const KelFolderId&) const = default;
+    };
+    void SweepDeadTemporaries(std::vector<KelFolderId>& rSwept) const;
+
+    // Locks a temporary file's descriptor for the life of the run; false
+    // when the file system takes no lock.
+    static bool LockTemporary(int iDescriptor);
+
+    // Whether sName is a temporary file's name: ".kel", digits, ".tmp".
+    static bool IsTemporaryName(const char* pName);
+
+private:
+    struct KelLockedFolder
+    {
+        KelFolderId m_Id;
+        int m_iDescriptor = -1;
+    };
+    std::vector<KelLockedFolder> m_Folders;
+};
+
+#endif
