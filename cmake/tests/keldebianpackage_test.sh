@@ -22,7 +22,8 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents.txt"
 for f in ./usr/bin/kelc ./usr/bin/KelCompiler ./usr/bin/KelScriptBatcher ./usr/bin/KelDisassembler \
   ./usr/share/doc/kelscripttools/copyright ./usr/share/doc/kelscripttools/changelog.gz ./usr/share/man/man1/kelc.1.gz \
-  ./usr/share/doc/kelscripttools/manual/index.htm ./usr/share/doc/kelscripttools/manual/reference.html; do
+  ./usr/share/doc/kelscripttools/manual/index.htm ./usr/share/doc/kelscripttools/manual/reference.html \
+  ./usr/share/doc/kelscripttools/manual/guide.html; do
   grep -qxF "$f" "$work/contents.txt" || fail "the package lacks $f"
 done
 grep -q '/cmake/KelScriptTools/KelScriptToolsConfig.cmake$' "$work/contents.txt" || fail "the package lacks the CMake package"

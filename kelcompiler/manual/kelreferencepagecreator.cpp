@@ -434,8 +434,9 @@ void AppendParameters(std::string& sHtml, const KelCatalogueRow& Row, const std:
         sHtml += "</dd>\n";
     }
     if (Row.m_bVariableNumberOfArguments)
-        sHtml += "<dt>...</dt><dd>Any number of further arguments of any types; neither their number nor their "
-                 "types are checked.</dd>\n";
+        sHtml += "<dt>...</dt><dd>Any number of further arguments of any types. The compiler checks no "
+                 "argument of this function: neither their number nor their types, not even at the parameters "
+                 "above.</dd>\n";
     sHtml += "</dl>\n";
 }
 
@@ -644,7 +645,8 @@ std::string KelReferencePageCreator::CreatePage(const std::vector<Family>& Famil
     }
     sHtml += ". Each entry shows the function's signature in script types, what it does, its parameters and "
              "its result.</p>\n<p><a href=\"index.htm\">The manual with its index</a> &middot; "
-             "<a href=\"Information.htm\">How to read the manual</a></p>\n</header>\n";
+             "<a href=\"Information.htm\">How to read the manual</a> &middot; "
+             "<a href=\"guide.html\">The guide to writing scripts</a></p>\n</header>\n";
 
     sHtml += "<div class=\"search\" id=\"" + std::string(s_szSearchBoxId) + "\" role=\"search\" hidden>\n<label for=\"" +
              s_szSearchInputId + "\">Find a function</label>\n<input type=\"search\" id=\"" + s_szSearchInputId +

@@ -289,7 +289,9 @@ TEST(KelReferencePageTest, SelfContainedAndHiddenSearchWithoutScripts)
         EXPECT_NE(Tag.m_sName, "img");
         if (const std::string* pHref = FindHtmlAttribute(Tag, "href"))
         {
-            EXPECT_TRUE(pHref->starts_with("#") || *pHref == "index.htm" || *pHref == "Information.htm") << *pHref;
+            EXPECT_TRUE(pHref->starts_with("#") || *pHref == "index.htm" || *pHref == "Information.htm" ||
+                        *pHref == "guide.html")
+                << *pHref;
         }
         if (const std::string* pId = FindHtmlAttribute(Tag, "id"); pId && *pId == "search-box")
         {

@@ -335,3 +335,39 @@ test("index.htm shows the index and Information.htm in the frame named main", as
     await page.close();
   }
 });
+
+test("the guide opens from the manual as a page of its own, and its links land", async () => {
+  const page = await openPage("index.htm", 1400);
+  const main = page.frames().find((frame) => frame.name() === "main");
+  const link = await main.$("a[href='guide.html']");
+  assert.ok(link, "Information.htm links to guide.html");
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), link.click()]);
+  // The link leaves the frames: the guide fills the window.
+  assert.ok(page.url().endsWith("/guide.html"), page.url());
+  assert.equal(await page.$eval("h1", (heading) => heading.textContent), "Writing Kel scripts");
+  const tables = await page.$$eval("main table", (all) => all.length);
+  assert.ok(tables > 10, `${tables} tables`);
+  await screenshot(page, "guide-1400.png");
+
+  // The contents list's link to Common mistakes lands on that heading.
+  await page.click("a[href='#common-mistakes']");
+  await page.waitForFunction(() => location.hash === "#common-mistakes");
+  const landed = await page.evaluate(() => {
+    const target = document.querySelector(":target");
+    return { tag: target.tagName, text: target.textContent, top: target.getBoundingClientRect().top, height: innerHeight };
+  });
+  assert.deepEqual([landed.tag, landed.text], ["H2", "Common mistakes"]);
+  assert.ok(landed.top >= 0 && landed.top < landed.height, JSON.stringify(landed));
+
+  // Back to the manual from the bar at the top.
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("header a[href='reference.html']")]);
+  assert.ok(page.url().endsWith("/reference.html"), page.url());
+  await page.close();
+
+  // On a phone, wide code and tables scroll by themselves, not the page.
+  const phone = await openPage("guide.html", 390, 844);
+  const width = await phone.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 390, `no sideways scrolling at 390 px (page is ${width} px)`);
+  await screenshot(phone, "guide-390.png");
+  await phone.close();
+});
