@@ -115,8 +115,9 @@ nav .n, h2 .n, h3 .n { color: var(--muted); font-weight: normal; font-size: 0.85
 
 // The search. It creates nothing the page needs without it: it only shows the
 // search box, which stays hidden when scripts are off. Its rule is
-// KelReferenceSearch's (kelreferencesearch.h), step for step; the word lists
-// come from the same data, in place of the marker. While a query is typed,
+// KelReferenceSearch's (kelreferencesearch.h), step for step; the page writes
+// the same word lists (GetWordListsAsJavaScript) between the script's two
+// halves. While a query is typed,
 // the functions found stand in the results section, best first, and the
 // families are hidden; an empty query puts every function back in its group.
 const char s_szScriptStart[] = R"HTML(<script>
