@@ -247,7 +247,7 @@ function(kel_add_scripts target)
     cmake_path(ABSOLUTE_PATH KEL_MANUAL BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE
                OUTPUT_VARIABLE manual_dir)
     set(manual_files "")
-    foreach(page IN ITEMS index.htm Information.htm Contents.htm Manual.htm reference.html)
+    foreach(page IN ITEMS index.htm Information.htm Contents.htm Manual.htm reference.html guide.html)
       _kel_claim_output(${target} "${manual_dir}/${page}" "the manual")
       list(APPEND manual_files "${manual_dir}/${page}")
     endforeach()

@@ -30,7 +30,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/KelScriptToolsFunctions.cmake")
 
 # The manual, written by the kelc just built.
 set(KEL_MANUAL_BUILD_DIR "${PROJECT_BINARY_DIR}/manual")
-set(KEL_MANUAL_FILES index.htm Information.htm Contents.htm Manual.htm reference.html)
+set(KEL_MANUAL_FILES index.htm Information.htm Contents.htm Manual.htm reference.html guide.html)
 list(TRANSFORM KEL_MANUAL_FILES PREPEND "${KEL_MANUAL_BUILD_DIR}/" OUTPUT_VARIABLE kel_manual_outputs)
 add_custom_command(
   OUTPUT ${kel_manual_outputs}

@@ -41,7 +41,8 @@ if [[ " ${programs[*]} " == *" KelLanguageServer "* ]]; then
     || fail "KelLanguageServer --version"
 fi
 for f in ./usr/share/doc/kelscripttools/copyright ./usr/share/doc/kelscripttools/changelog.gz \
-  ./usr/share/doc/kelscripttools/manual/index.htm ./usr/share/doc/kelscripttools/manual/reference.html; do
+  ./usr/share/doc/kelscripttools/manual/index.htm ./usr/share/doc/kelscripttools/manual/reference.html \
+  ./usr/share/doc/kelscripttools/manual/guide.html; do
   grep -qxF "$f" "$work/contents.txt" || fail "the package lacks $f"
 done
 grep -q '/cmake/KelScriptTools/KelScriptToolsConfig.cmake$' "$work/contents.txt" || fail "the package lacks the CMake package"

@@ -26,7 +26,7 @@ package=$(find "$prefix" -name KelScriptToolsConfig.cmake -printf '%h\n')
 for f in KelScriptToolsConfigVersion.cmake KelScriptToolsTargets.cmake KelScriptToolsFunctions.cmake; do
   [ -f "$package/$f" ] || fail "$f is not installed beside the config file"
 done
-for f in index.htm Information.htm Contents.htm Manual.htm reference.html; do
+for f in index.htm Information.htm Contents.htm Manual.htm reference.html guide.html; do
   [ -s "$prefix/share/doc/kelscripttools/manual/$f" ] || fail "the manual's $f is not installed"
 done
 cmp "$prefix/share/doc/kelscripttools/manual/Manual.htm" "$build/manual/Manual.htm" || fail "installed manual differs"

@@ -2,8 +2,10 @@
 // example script in it is saved as example.kel in an empty folder and
 // compiled there, and the compiler must print exactly the output the guide
 // shows under it (nothing, and an image and a map written, for an example
-// that shows none). Every diagnostic code has its section and its example,
-// and every message text of the compiler is shown by an example.
+// that shows none). Where the guide also shows what kelc prints for an
+// example, kelc must print exactly that on standard error. Every diagnostic
+// code has its section and its example, and every message text of the
+// compiler is shown by an example.
 
 #include "kelexamplefolder.h"
 #include "kelguidereader.h"
@@ -147,6 +149,45 @@ TEST_P(KelGuideExampleTest, CompilerPrintsWhatTheGuideShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, KelGuideExampleTest, testing::ValuesIn(Guide().GetExamples()),
+                         [](const testing::TestParamInfo<KelGuideExample>& Info)
+                         { return "Line" + std::to_string(Info.param.m_iLine); });
+
+// kelc, on the examples that show its output: the same diagnostics at the
+// place at fault, with line and column and notes, on standard error; exit
+// status 1 for a script with errors, 0 for one without.
+class KelGuideKelcExampleTest : public testing::TestWithParam<KelGuideExample>
+{
+};
+
+TEST_P(KelGuideKelcExampleTest, KelcPrintsWhatTheGuideShows)
+{
+    const KelGuideExample& Example = GetParam();
+    KelExampleFolder Folder;
+    ASSERT_TRUE(Folder.WriteFile("example.kel", Example.m_sScript)) << Folder.GetPath();
+    const KelProgramRun Run(KEL_KELC_PATH, {"example.kel"}, Folder.GetPath());
+    ASSERT_EQ(Run.GetFailure(), "") << KEL_KELC_PATH;
+    if (Run.GetStandardError() != Example.m_sExpectedKelcOutput)
+        ADD_FAILURE_AT(KEL_GUIDE_PATH, Example.m_iLine)
+            << "kelc example.kel printed:\n"
+            << Show(Run.GetStandardError()) << "while the guide shows:\n"
+            << Show(Example.m_sExpectedKelcOutput);
+    EXPECT_EQ(Run.GetStandardOutput(), "");
+    EXPECT_EQ(Run.GetExitStatus(), Example.m_sExpectedOutput.empty() ? 0 : 1);
+}
+
+namespace
+{
+std::vector<KelGuideExample> KelcExamples()
+{
+    std::vector<KelGuideExample> Examples;
+    for (const KelGuideExample& Example : Guide().GetExamples())
+        if (Example.m_bHasKelcOutput)
+            Examples.push_back(Example);
+    return Examples;
+}
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, KelGuideKelcExampleTest, testing::ValuesIn(KelcExamples()),
                          [](const testing::TestParamInfo<KelGuideExample>& Info)
                          { return "Line" + std::to_string(Info.param.m_iLine); });
 

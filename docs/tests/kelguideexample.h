@@ -15,6 +15,10 @@ struct KelGuideExample
     // feed; empty when the script has no output block and must compile
     // without a word.
     std::string m_sExpectedOutput;
+    // What kelc prints for it on standard error (line and column, notes),
+    // when the example has a kelc block.
+    bool m_bHasKelcOutput = false;
+    std::string m_sExpectedKelcOutput = {};
 };
 
 // How test reports name an example: by its line in the guide.

@@ -47,6 +47,16 @@ std::string JoinLines(const std::vector<std::string>& Lines)
         sText += sLine + "\n";
     return sText;
 }
+
+// The script with each sign for a carriage return (U+240D, shown where the
+// guide means a lone one) made the carriage return itself.
+std::string WithCarriageReturns(std::string sScript)
+{
+    static const std::string s_sSign = "\xE2\x90\x8D";
+    for (size_t i = sScript.find(s_sSign); i != std::string::npos; i = sScript.find(s_sSign, i + 1))
+        sScript.replace(i, s_sSign.size(), "\r");
+    return sScript;
+}
 }
 
 KelGuideReader::KelGuideReader(const std::string& sMarkdown)
@@ -59,7 +69,10 @@ KelGuideReader::KelGuideReader(const std::string& sMarkdown)
         if (sLine.compare(0, g_sFence.size(), g_sFence) != 0)
         {
             if (!IsBlank(sLine))
+            {
                 m_iOpenExample = -1;
+                m_iOpenForKelc = -1;
+            }
             ++i;
             continue;
         }
@@ -88,11 +101,13 @@ KelGuideReader::KelGuideReader(const std::string& sMarkdown)
 void KelGuideReader::TakeBlock(int iLine, const std::string& sInfo, const std::vector<std::string>& Lines)
 {
     const int iBefore = m_iOpenExample;
+    const int iBeforeKelc = m_iOpenForKelc;
     m_iOpenExample = -1;
+    m_iOpenForKelc = -1;
 
     const size_t uiWordEnd = sInfo.find_first_of(" \t");
     const std::string sLanguage = sInfo.substr(0, uiWordEnd);
-    if (sLanguage != "kel" && sLanguage != "output")
+    if (sLanguage != "kel" && sLanguage != "output" && sLanguage != "kelc")
         return;
     if (uiWordEnd != std::string::npos)
     {
@@ -112,9 +127,27 @@ void KelGuideReader::TakeBlock(int iLine, const std::string& sInfo, const std::v
         }
         KelGuideExample Example;
         Example.m_iLine = iLine;
-        Example.m_sScript = JoinLines(Lines);
+        Example.m_sScript = WithCarriageReturns(JoinLines(Lines));
         m_Examples.push_back(Example);
         m_iOpenExample = static_cast<int>(m_Examples.size()) - 1;
+        m_iOpenForKelc = m_iOpenExample;
+        return;
+    }
+
+    if (sLanguage == "kelc")
+    {
+        if (iBeforeKelc < 0)
+        {
+            AddFault(iLine, "the kelc block does not come right after a kel block or its output block");
+            return;
+        }
+        if (bEmpty)
+        {
+            AddFault(iLine, "the kelc block is empty: a script that prints nothing has no kelc block");
+            return;
+        }
+        m_Examples[static_cast<size_t>(iBeforeKelc)].m_bHasKelcOutput = true;
+        m_Examples[static_cast<size_t>(iBeforeKelc)].m_sExpectedKelcOutput = JoinLines(Lines);
         return;
     }
 
@@ -129,6 +162,7 @@ void KelGuideReader::TakeBlock(int iLine, const std::string& sInfo, const std::v
         return;
     }
     m_Examples[static_cast<size_t>(iBefore)].m_sExpectedOutput = JoinLines(Lines);
+    m_iOpenForKelc = iBefore;
 }
 
 void KelGuideReader::AddFault(int iLine, const std::string& sMessage)

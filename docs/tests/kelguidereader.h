@@ -9,8 +9,11 @@
 // Reads the example scripts out of the guide's Markdown text. An example is
 // a fenced block with the info string "kel"; the fenced block right after it
 // (only blank lines between) with the info string "output" is what the
-// compiler prints for it. Fences are three backquotes at the start of a line;
-// blocks with any other info string are not examples.
+// compiler prints for it. A block with the info string "kelc" right after
+// either of them is what kelc prints for the script. Fences are three
+// backquotes at the start of a line; blocks with any other info string are
+// not examples. In a script, the sign "\u240D" stands for a carriage return
+// that ends no line.
 class KelGuideReader
 {
 public:
@@ -31,6 +34,8 @@ private:
     // The index of the last example while an output block may still follow
     // it (nothing but blank lines since its closing fence), else -1.
     int m_iOpenExample = -1;
+    // The same for a kelc block, which may also follow the output block.
+    int m_iOpenForKelc = -1;
 };
 
 #endif

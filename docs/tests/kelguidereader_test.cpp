@@ -51,6 +51,20 @@ const KelReaderCase g_aReaderCases[] = {
     {"WordsAfterTheLanguage", "```kel title\na;\n```\n", {}, {"line 1: nothing may follow \"kel\" in the info string"}},
     {"LongerFence", "````kel\na;\n````\n", {}, {"line 1: fences are three backquotes, no more"}},
     {"NeverClosed", "```kel\na;\n\nmore text\n", {}, {"line 1: the fenced block is never closed"}},
+    {"KelcAfterTheOutput", "```kel\na b;\n```\n\n```output\nO\n```\n\n```kelc\nK\n```\n",
+     {{1, "a b;\n", "O\n", true, "K\n"}},
+     {}},
+    {"KelcRightAfterTheScript", "```kel\na;\n```\n```kelc\nK\n```\n", {{1, "a;\n", "", true, "K\n"}}, {}},
+    {"KelcAfterText", "```kel\na;\n```\n\n```output\nO\n```\nkelc prints:\n```kelc\nK\n```\n",
+     {{1, "a;\n", "O\n"}},
+     {"line 9: the kelc block does not come right after a kel block or its output block"}},
+    {"TwoKelcBlocks", "```kel\na;\n```\n```kelc\nK\n```\n```kelc\nL\n```\n", {{1, "a;\n", "", true, "K\n"}},
+     {"line 7: the kelc block does not come right after a kel block or its output block"}},
+    {"OutputAfterKelc", "```kel\na;\n```\n```kelc\nK\n```\n```output\nO\n```\n", {{1, "a;\n", "", true, "K\n"}},
+     {"line 7: the output block does not come right after a kel block"}},
+    {"EmptyKelc", "```kel\na;\n```\n```kelc\n```\n", {{1, "a;\n", ""}},
+     {"line 4: the kelc block is empty: a script that prints nothing has no kelc block"}},
+    {"SignForALoneCarriageReturn", "```kel\nint a;\xE2\x90\x8D" "a = 1;\xE2\x90\x8D\n```\n", {{1, "int a;\ra = 1;\r\n", ""}}, {}},
 };
 
 void PrintTo(const KelReaderCase& Case, std::ostream* pStream)
@@ -75,6 +89,8 @@ TEST_P(KelGuideReaderTest, FindsTheExamplesAndTheFaults)
         EXPECT_EQ(Found.m_iLine, Expected.m_iLine) << i;
         EXPECT_EQ(Found.m_sScript, Expected.m_sScript) << i;
         EXPECT_EQ(Found.m_sExpectedOutput, Expected.m_sExpectedOutput) << i;
+        EXPECT_EQ(Found.m_bHasKelcOutput, Expected.m_bHasKelcOutput) << i;
+        EXPECT_EQ(Found.m_sExpectedKelcOutput, Expected.m_sExpectedKelcOutput) << i;
     }
 }
 

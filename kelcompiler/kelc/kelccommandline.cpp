@@ -354,7 +354,7 @@ const char* KelcCommandLine::GetHelpText()
            "      --check              compile and report only: write and remove nothing\n"
            "      --manual=DIR         write the HTML manual of the built-in functions\n"
            "                           (index.htm, Information.htm, Contents.htm, Manual.htm,\n"
-           "                           reference.html) into DIR\n"
+           "                           reference.html, guide.html) into DIR\n"
            "      --function-table=FILE  write the function table (FunctionTable.bin) to FILE\n"
            "      --pack               pack the files LIST names, one a line, into ARCHIVE,\n"
            "                           the same bytes as KelScriptBatcher makes; the exit\n"

@@ -11,7 +11,7 @@
 
 namespace
 {
-const char s_szGuideLink[] = "../guide.md";
+const char s_szGuideLink[] = "guide.html";
 
 const char s_szIndexPage[] = R"HTML(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Frameset//EN" "http://www.w3.org/TR/html4/frameset.dtd">
 <html lang="en">
@@ -235,9 +235,9 @@ std::string KelManualCompanionPages::CreateInformationPage()
                 VariableArgumentNames.push_back(Row.m_pName);
     if (!VariableArgumentNames.empty())
     {
-        sHtml += "<p>The definition line shows only the declared parameters. These functions take any number "
-                 "of further arguments of any types after them, which the compiler does not check: <span "
-                 "class=\"names\">";
+        sHtml += "<p>These functions take any number of arguments of any types, and the compiler checks none "
+                 "of them: neither their number nor their types, not even at the parameters their definition "
+                 "lines show: <span class=\"names\">";
         for (size_t i = 0; i < VariableArgumentNames.size(); ++i)
         {
             if (i > 0)
@@ -260,9 +260,11 @@ std::string KelManualCompanionPages::CreateInformationPage()
              "<dt><code>Manual.htm</code></dt><dd>All entries, in the index's order.</dd>\n"
              "<dt><code>Information.htm</code></dt><dd>This page.</dd>\n"
              "<dt><a href=\"reference.html\" target=\"_top\"><code>reference.html</code></a></dt><dd>Every "
-             "function on one searchable page, for any screen.</dd>\n</dl>\n"
+             "function on one searchable page, for any screen.</dd>\n"
+             "<dt><a href=\"guide.html\" target=\"_top\"><code>guide.html</code></a></dt><dd>The guide: how "
+             "to write scripts, every message of the compiler, the common mistakes.</dd>\n</dl>\n"
              "<p><code>KelCompiler script.txt manual</code> writes <code>Contents.htm</code> and "
-             "<code>Manual.htm</code> into the current folder; <code>kelc --manual DIR</code> writes all five "
+             "<code>Manual.htm</code> into the current folder; <code>kelc --manual DIR</code> writes all six "
              "files into <code>DIR</code>.</p>\n";
     sHtml += "</body>\n</html>\n";
     return sHtml;

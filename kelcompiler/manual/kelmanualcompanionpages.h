@@ -14,17 +14,15 @@
 //   definition lines stands for, and links to the guide and to
 //   "reference.html".
 //
-// The guide is not part of the folder: an installed manual lives in
-// share/doc/kelscripttools/manual/, the guide beside it as
-// share/doc/kelscripttools/guide.md, so Information.htm links to it as
-// GetGuideLink().
+// The guide is a page of the folder too, "guide.html" (KelGuidePageCreator),
+// which Information.htm links to as GetGuideLink().
 class KelManualCompanionPages
 {
 public:
     static std::string CreateIndexPage();
     static std::string CreateInformationPage();
 
-    // The link from the manual's folder to the guide: "../guide.md".
+    // The link from the manual's pages to the guide: "guide.html".
     static const char* GetGuideLink();
 };
 

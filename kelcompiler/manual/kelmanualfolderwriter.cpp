@@ -1,5 +1,6 @@
 #include "kelmanualfolderwriter.h"
 
+#include "kelguidepagecreator.h"
 #include "kelmanualcompanionpages.h"
 #include "kelmanualcreator.h"
 #include "kelreferencepagecreator.h"
@@ -16,6 +17,7 @@ namespace
 {
 enum KelManualFile : size_t
 {
+    GUIDE_FILE,
     REFERENCE_FILE,
     MANUAL_FILE,
     CONTENTS_FILE,
@@ -27,7 +29,8 @@ constexpr bool IsFilename(KelManualFile eFile, std::string_view Name)
 {
     return std::string_view(KelManualFolderWriter::m_cFilenames[eFile]) == Name;
 }
-static_assert(IsFilename(REFERENCE_FILE, "reference.html") && IsFilename(MANUAL_FILE, "Manual.htm") &&
+static_assert(IsFilename(GUIDE_FILE, "guide.html") && IsFilename(REFERENCE_FILE, "reference.html") &&
+              IsFilename(MANUAL_FILE, "Manual.htm") &&
               IsFilename(CONTENTS_FILE, "Contents.htm") && IsFilename(INFORMATION_FILE, "Information.htm") &&
               IsFilename(INDEX_FILE, "index.htm"));
 
@@ -81,6 +84,7 @@ bool KelManualFolderWriter::WriteManualFolder(const std::string& sFolder, std::s
     pCreator->AddCatalogue();
     pCreator->WriteManual(Files[MANUAL_FILE]);
     pCreator->WriteContents(Files[CONTENTS_FILE]);
+    WriteString(Files[GUIDE_FILE], KelGuidePageCreator::CreatePage());
     WriteString(Files[REFERENCE_FILE], KelReferencePageCreator::CreatePage());
     WriteString(Files[INFORMATION_FILE], KelManualCompanionPages::CreateInformationPage());
     WriteString(Files[INDEX_FILE], KelManualCompanionPages::CreateIndexPage());

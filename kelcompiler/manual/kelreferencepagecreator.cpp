@@ -1,6 +1,7 @@
 #include "kelreferencepagecreator.h"
 
 #include "kelhtmltext.h"
+#include "kelreferencesearch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +18,7 @@ const char s_szSearchInputId[] = "search-input";
 const char s_szMatchCountId[] = "match-count";
 const char s_szNoMatchId[] = "no-match";
 const char s_szContentsId[] = "page-contents";
+const char s_szResultsId[] = "search-results";
 
 const char s_szPageStart[] = R"HTML(<!DOCTYPE html>
 <html lang="en">
@@ -111,46 +113,196 @@ nav .n, h2 .n, h3 .n { color: var(--muted); font-weight: normal; font-size: 0.85
 <div class="layout">
 )HTML";
 
-// The filter. It creates nothing the page needs without it: it only shows the
-// search box, which stays hidden when scripts are off.
-const char s_szScript[] = R"HTML(<script>
+// The search. It creates nothing the page needs without it: it only shows the
+// search box, which stays hidden when scripts are off. Its rule is
+// KelReferenceSearch's (kelreferencesearch.h), step for step; the page writes
+// the same word lists (GetWordListsAsJavaScript) between the script's two
+// halves. While a query is typed,
+// the functions found stand in the results section, best first, and the
+// families are hidden; an empty query puts every function back in its group.
+const char s_szScriptStart[] = R"HTML(<script>
 (function () {
   "use strict";
+  var lists = )HTML";
+const char s_szScriptEnd[] = R"HTML(;
+  var has = function (object, key) { return Object.prototype.hasOwnProperty.call(object, key); };
+  var stopWords = {};
+  lists.stopWords.forEach(function (word) { stopWords[word] = true; });
+
+  // 0 separator, 1 capital, 2 small letter (or beyond ASCII), 3 digit.
+  function kindOf(c) {
+    if (c >= "A" && c <= "Z") return 1;
+    if ((c >= "a" && c <= "z") || c > "\x7f") return 2;
+    if (c >= "0" && c <= "9") return 3;
+    return 0;
+  }
+  function splitWords(text) {
+    var words = [];
+    var word = "";
+    for (var i = 0; i < text.length; i += 1) {
+      var kind = kindOf(text[i]);
+      if (kind === 0) {
+        if (word !== "") words.push(word);
+        word = "";
+        continue;
+      }
+      if (word !== "") {
+        var previous = kindOf(text[i - 1]);
+        var digitMeetsLetter = (kind === 3) !== (previous === 3);
+        var smallMeetsCapital = previous === 2 && kind === 1;
+        var lastCapitalOfRun = previous === 1 && kind === 1 && i + 1 < text.length && kindOf(text[i + 1]) === 2;
+        if (digitMeetsLetter || smallMeetsCapital || lastCapitalOfRun) {
+          words.push(word);
+          word = "";
+        }
+      }
+      var c = text[i];
+      word += c >= "A" && c <= "Z" ? String.fromCharCode(c.charCodeAt(0) + 32) : c;
+    }
+    if (word !== "") words.push(word);
+    return words;
+  }
+  function beginsWith(word, start) { return word.substring(0, start.length) === start; }
+  function someWordBeginsWith(words, form) {
+    return words.some(function (word) { return beginsWith(word, form); });
+  }
+  // Whether the form begins at the start of a word of the name and runs on
+  // over the words after it; marks the words it touches.
+  function nameHolds(words, form, touched) {
+    var holds = false;
+    for (var i = 0; i < words.length; i += 1) {
+      var done = 0;
+      var j = i;
+      while (j < words.length && done < form.length) {
+        var rest = form.substring(done);
+        var word = words[j];
+        if (rest.length <= word.length ? !beginsWith(word, rest) : rest.substring(0, word.length) !== word) break;
+        done += Math.min(rest.length, word.length);
+        j += 1;
+      }
+      if (done === form.length && j > i) {
+        holds = true;
+        if (!touched) return true;
+        for (var k = i; k < j; k += 1) touched[k] = true;
+      }
+    }
+    return holds;
+  }
+  function prepare(text) {
+    var query = { words: [], joined: "" };
+    var allStopWords = true;
+    splitWords(text).forEach(function (word) {
+      query.joined += word;
+      var needed = !has(stopWords, word);
+      allStopWords = allStopWords && !needed;
+      query.words.push({ forms: [word].concat(has(lists.synonyms, word) ? lists.synonyms[word] : []), needed: needed });
+    });
+    if (allStopWords) query.words.forEach(function (word) { word.needed = true; });
+    return query;
+  }
+  // [whole name, worst grade, grade sum, unmatched name words], or null.
+  function rankOf(entry, query) {
+    var whole = query.joined !== "" && query.joined === entry.joinedName ? 0 : 1;
+    var places = [
+      function (form) { return nameHolds(entry.nameWords, form); },
+      function (form) { return entry.parameterWords.some(function (words) { return nameHolds(words, form); }); },
+      function (form) { return someWordBeginsWith(entry.descriptionWords, form); },
+    ];
+    var worst = 0;
+    var sum = 0;
+    for (var w = 0; w < query.words.length && whole === 1; w += 1) {
+      var word = query.words[w];
+      if (!word.needed) continue;
+      var grade = -1;
+      for (var place = 0; place < places.length && grade < 0; place += 1)
+        for (var f = 0; f < word.forms.length && grade < 0; f += 1)
+          if (places[place](word.forms[f])) grade = place * 2 + (f === 0 ? 0 : 1);
+      if (grade < 0) return null;
+      worst = Math.max(worst, grade);
+      sum += grade;
+    }
+    var touched = entry.nameWords.map(function () { return false; });
+    query.words.forEach(function (word) {
+      word.forms.forEach(function (form) { nameHolds(entry.nameWords, form, touched); });
+    });
+    return [whole, worst, sum, touched.filter(function (t) { return !t; }).length];
+  }
+  function compare(first, second) {
+    for (var i = 0; i < 4; i += 1)
+      if (first.rank[i] !== second.rank[i]) return first.rank[i] - second.rank[i];
+    if (first.entry.name !== second.entry.name) return first.entry.name < second.entry.name ? -1 : 1;
+    return first.entry.index - second.entry.index;
+  }
+
   var box = document.getElementById("search-box");
   var input = document.getElementById("search-input");
   var count = document.getElementById("match-count");
   var noMatch = document.getElementById("no-match");
-  var entries = Array.prototype.map.call(document.querySelectorAll(".fn"), function (element) {
-    var text = element.querySelector(".fn-name").textContent + "\n" +
-      element.querySelector(".fn-desc").textContent;
-    return { element: element, text: text.toLowerCase() };
+  var results = document.getElementById("search-results");
+  var families = document.querySelectorAll(".family");
+  var entries = Array.prototype.map.call(document.querySelectorAll(".fn"), function (element, index) {
+    var name = element.querySelector(".fn-name").textContent;
+    var nameWords = splitWords(name);
+    var parameters = element.getAttribute("data-params");
+    var descriptionWords = [];
+    splitWords(element.querySelector(".fn-desc").textContent).forEach(function (word) {
+      if (descriptionWords.indexOf(word) === -1) descriptionWords.push(word);
+    });
+    return {
+      element: element, index: index, name: name, home: element.parentNode, nameWords: nameWords,
+      joinedName: nameWords.join(""), descriptionWords: descriptionWords,
+      parameterWords: parameters ? parameters.split("|").map(splitWords) : [],
+    };
   });
-  var sections = document.querySelectorAll(".group, .family");
   var followers = document.querySelectorAll("[data-for]");
   var counters = document.querySelectorAll("[data-count-of]");
+  var searching = false;
   function apply() {
-    var words = input.value.toLowerCase().split(/\s+/).filter(function (word) { return word !== ""; });
-    var shown = 0;
-    entries.forEach(function (entry) {
-      var match = words.every(function (word) { return entry.text.indexOf(word) !== -1; });
-      entry.element.hidden = !match;
-      if (match) shown += 1;
-    });
-    Array.prototype.forEach.call(sections, function (section) {
-      section.hidden = section.querySelector(".fn:not([hidden])") === null;
-    });
+    var query = prepare(input.value);
+    var found = [];
+    if (query.words.length > 0) {
+      entries.forEach(function (entry) {
+        var rank = rankOf(entry, query);
+        if (rank) found.push({ entry: entry, rank: rank });
+      });
+      found.sort(compare);
+    }
+    searching = query.words.length > 0;
+    // Every function back home, in page order; then the ones found, in order.
+    entries.forEach(function (entry) { entry.home.appendChild(entry.element); });
+    found.forEach(function (match) { results.appendChild(match.entry.element); });
+    results.hidden = found.length === 0;
+    Array.prototype.forEach.call(families, function (family) { family.hidden = searching; });
+    // The groups' counts: what the search found in each, or all of them.
+    var inGroup = {};
+    entries.forEach(function (entry) { if (!searching) inGroup[entry.home.id] = (inGroup[entry.home.id] || 0) + 1; });
+    found.forEach(function (match) { inGroup[match.entry.home.id] = (inGroup[match.entry.home.id] || 0) + 1; });
+    function countOf(element) {
+      if (has(inGroup, element.id)) return inGroup[element.id];
+      var total = 0;
+      Array.prototype.forEach.call(element.querySelectorAll(".group"), function (group) { total += inGroup[group.id] || 0; });
+      return total;
+    }
     Array.prototype.forEach.call(followers, function (element) {
-      element.hidden = document.getElementById(element.getAttribute("data-for")).hidden;
+      element.hidden = countOf(document.getElementById(element.getAttribute("data-for"))) === 0;
     });
     Array.prototype.forEach.call(counters, function (counter) {
-      var scope = document.getElementById(counter.getAttribute("data-count-of"));
-      counter.textContent = String(scope.querySelectorAll(".fn:not([hidden])").length);
+      counter.textContent = String(countOf(document.getElementById(counter.getAttribute("data-count-of"))));
     });
     var total = entries.length + (entries.length === 1 ? " function" : " functions");
-    count.textContent = words.length === 0 ? total : shown + " of " + total;
-    noMatch.hidden = shown !== 0;
+    count.textContent = searching ? found.length + " of " + total : total;
+    noMatch.hidden = !searching || found.length !== 0;
   }
   input.addEventListener("input", apply);
+  // A link to a place on the page leaves the search, so that its target is
+  // where it belongs and shown.
+  document.addEventListener("click", function (event) {
+    var link = event.target.closest && event.target.closest("a[href^='#']");
+    if (link && searching) {
+      input.value = "";
+      apply();
+    }
+  });
   document.addEventListener("keydown", function (event) {
     if (event.key === "/" && document.activeElement !== input) {
       event.preventDefault();
@@ -253,7 +405,11 @@ void AppendSignature(std::string& sHtml, const KelCatalogueRow& Row)
     sHtml += ")</code></p>\n";
 }
 
-void AppendParameters(std::string& sHtml, const KelCatalogueRow& Row)
+// (AppendTextWithLinks is below.)
+void AppendTextWithLinks(std::string& sHtml, std::string_view Text, const std::map<std::string_view, std::string>& Anchors,
+                         std::string_view Self);
+
+void AppendParameters(std::string& sHtml, const KelCatalogueRow& Row, const std::map<std::string_view, std::string>& Anchors)
 {
     if (Row.m_iNumberOfArguments == 0 && !Row.m_bVariableNumberOfArguments)
     {
@@ -273,34 +429,86 @@ void AppendParameters(std::string& sHtml, const KelCatalogueRow& Row)
         AppendType(sHtml, Argument.m_iType);
         sHtml += "</dt><dd>";
         if (Argument.m_pDescription)
-            AppendCatalogueTextAsHtml(sHtml, Argument.m_pDescription);
+            AppendTextWithLinks(sHtml, Argument.m_pDescription, Anchors, RowName(Row));
         else if (!Argument.m_pName)
             sHtml += "A value of any type; the position has no documented meaning.";
         sHtml += "</dd>\n";
     }
     if (Row.m_bVariableNumberOfArguments)
-        sHtml += "<dt>...</dt><dd>Any number of further arguments of any types; neither their number nor their "
-                 "types are checked.</dd>\n";
+        sHtml += "<dt>...</dt><dd>Any number of further arguments of any types. The compiler checks no "
+                 "argument of this function: neither their number nor their types, not even at the parameters "
+                 "above.</dd>\n";
     sHtml += "</dl>\n";
 }
 
-void AppendEntry(std::string& sHtml, const KelCatalogueRow& Row, const std::string& sId)
+// The anchors of the functions, by name: the first row of a name.
+using KelAnchors = std::map<std::string_view, std::string>;
+
+// A catalogue text as HTML (AppendCatalogueTextAsHtml), each name of another
+// function in it a link to that function's entry. A name is a whole
+// identifier that is a function's name; the function's own name stays text.
+void AppendTextWithLinks(std::string& sHtml, std::string_view Text, const KelAnchors& Anchors, std::string_view Self)
 {
-    sHtml += "<article class=\"fn\" id=\"" + sId + "\">\n<h4><a class=\"fn-name\" href=\"#" + sId + "\">";
+    const auto IsIdentifierCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    size_t uiPlain = 0;
+    for (size_t i = 0; i < Text.size();)
+    {
+        if (!IsIdentifierCharacter(Text[i]) || (i > 0 && IsIdentifierCharacter(Text[i - 1])))
+        {
+            ++i;
+            continue;
+        }
+        size_t uiEnd = i;
+        while (uiEnd < Text.size() && IsIdentifierCharacter(Text[uiEnd]))
+            ++uiEnd;
+        const std::string_view Word = Text.substr(i, uiEnd - i);
+        const auto Anchor = Anchors.find(Word);
+        // Not inside the catalogue's markup ("<br>", "</p>").
+        const bool bInMarkup = (i > 0 && Text[i - 1] == '<') || (i > 1 && Text[i - 1] == '/' && Text[i - 2] == '<');
+        if (Anchor != Anchors.end() && Word != Self && !bInMarkup)
+        {
+            AppendCatalogueTextAsHtml(sHtml, Text.substr(uiPlain, i - uiPlain));
+            sHtml += "<a class=\"fn-ref\" href=\"#" + Anchor->second + "\">";
+            AppendHtmlEscaped(sHtml, Word);
+            sHtml += "</a>";
+            uiPlain = uiEnd;
+        }
+        i = uiEnd;
+    }
+    AppendCatalogueTextAsHtml(sHtml, Text.substr(uiPlain));
+}
+
+void AppendEntry(std::string& sHtml, const KelCatalogueRow& Row, const std::string& sId, const KelAnchors& Anchors)
+{
+    // The parameter names for the search, "|" between them.
+    std::string sParameters;
+    for (int i = 0; i < CountNamedArguments(Row); ++i)
+    {
+        sParameters += i > 0 ? "|" : "";
+        sParameters += Row.m_Arguments[i].m_pName;
+    }
+    sHtml += "<article class=\"fn\" id=\"" + sId + "\"";
+    if (!sParameters.empty())
+    {
+        sHtml += " data-params=\"";
+        AppendHtmlEscaped(sHtml, sParameters);
+        sHtml += "\"";
+    }
+    sHtml += ">\n<h4><a class=\"fn-name\" href=\"#" + sId + "\">";
     AppendHtmlEscaped(sHtml, RowName(Row));
     sHtml += "</a></h4>\n";
     AppendSignature(sHtml, Row);
     sHtml += "<div class=\"fn-desc\"><p>";
     if (Row.m_pDescription)
-        AppendCatalogueTextAsHtml(sHtml, Row.m_pDescription);
+        AppendTextWithLinks(sHtml, Row.m_pDescription, Anchors, RowName(Row));
     sHtml += "</p></div>\n";
-    AppendParameters(sHtml, Row);
+    AppendParameters(sHtml, Row, Anchors);
     sHtml += "<p class=\"returns\"><span class=\"label\">Returns</span> ";
     AppendType(sHtml, Row.m_iReturnType);
     if (Row.m_pReturnValueDescription && *Row.m_pReturnValueDescription)
     {
         sHtml += ": ";
-        AppendCatalogueTextAsHtml(sHtml, Row.m_pReturnValueDescription);
+        AppendTextWithLinks(sHtml, Row.m_pReturnValueDescription, Anchors, RowName(Row));
     }
     sHtml += "</p>\n</article>\n";
 }
@@ -400,7 +608,8 @@ std::string KelReferencePageCreator::GetGroupWord(std::string_view Name)
 std::string KelReferencePageCreator::CreatePage(const std::vector<Family>& Families)
 {
     std::set<std::string> UsedIds;
-    for (const char* pId : {s_szSearchBoxId, s_szSearchInputId, s_szMatchCountId, s_szNoMatchId, s_szContentsId})
+    for (const char* pId :
+         {s_szSearchBoxId, s_szSearchInputId, s_szMatchCountId, s_szNoMatchId, s_szContentsId, s_szResultsId})
         TakeId(UsedIds, pId);
 
     std::vector<std::vector<std::string>> EntryIds;
@@ -412,6 +621,10 @@ std::string KelReferencePageCreator::CreatePage(const std::vector<Family>& Famil
             Ids.push_back(TakeId(UsedIds, RowName(Row)));
         uiTotal += TheFamily.m_Rows.size();
     }
+    KelAnchors Anchors;
+    for (size_t f = 0; f < Families.size(); ++f)
+        for (size_t r = 0; r < Families[f].m_Rows.size(); ++r)
+            Anchors.emplace(RowName(Families[f].m_Rows[r]), EntryIds[f][r]);
     std::vector<std::string> FamilyIds;
     std::vector<std::vector<KelGroup>> FamilyGroups;
     for (const Family& TheFamily : Families)
@@ -433,11 +646,12 @@ std::string KelReferencePageCreator::CreatePage(const std::vector<Family>& Famil
     }
     sHtml += ". Each entry shows the function's signature in script types, what it does, its parameters and "
              "its result.</p>\n<p><a href=\"index.htm\">The manual with its index</a> &middot; "
-             "<a href=\"Information.htm\">How to read the manual</a></p>\n</header>\n";
+             "<a href=\"Information.htm\">How to read the manual</a> &middot; "
+             "<a href=\"guide.html\">The guide to writing scripts</a></p>\n</header>\n";
 
     sHtml += "<div class=\"search\" id=\"" + std::string(s_szSearchBoxId) + "\" role=\"search\" hidden>\n<label for=\"" +
              s_szSearchInputId + "\">Find a function</label>\n<input type=\"search\" id=\"" + s_szSearchInputId +
-             "\" placeholder=\"Words of its name or description\" autocomplete=\"off\" spellcheck=\"false\">\n"
+             "\" placeholder=\"What it does, or words of its name: wait, distance to the player\" autocomplete=\"off\" spellcheck=\"false\">\n"
              "<output id=\"" +
              s_szMatchCountId + "\" for=\"" + s_szSearchInputId + "\" aria-live=\"polite\"></output>\n</div>\n";
     sHtml += "<nav id=\"" + std::string(s_szContentsId) + "\" aria-label=\"Groups of functions\">\n<h2>Groups</h2>\n";
@@ -458,6 +672,8 @@ std::string KelReferencePageCreator::CreatePage(const std::vector<Family>& Famil
     sHtml += "</nav>\n<main>\n";
 
     sHtml += "<p id=\"" + std::string(s_szNoMatchId) + "\" hidden>No function matches.</p>\n";
+    sHtml += "<section id=\"" + std::string(s_szResultsId) + "\" aria-label=\"Functions found, best first\" hidden>" +
+             "</section>\n";
 
     for (size_t f = 0; f < Families.size(); ++f)
     {
@@ -475,13 +691,15 @@ std::string KelReferencePageCreator::CreatePage(const std::vector<Family>& Famil
             AppendCount(sHtml, Group.m_Rows.size(), Group.m_sId);
             sHtml += "</h3>\n";
             for (const size_t uiRow : Group.m_Rows)
-                AppendEntry(sHtml, TheFamily.m_Rows[uiRow], EntryIds[f][uiRow]);
+                AppendEntry(sHtml, TheFamily.m_Rows[uiRow], EntryIds[f][uiRow], Anchors);
             sHtml += "</section>\n";
         }
         sHtml += "</section>\n";
     }
     sHtml += "</main>\n</div>\n";
-    sHtml += s_szScript;
+    sHtml += s_szScriptStart;
+    sHtml += KelReferenceSearch::GetWordListsAsJavaScript();
+    sHtml += s_szScriptEnd;
     sHtml += s_szPageEnd;
     return sHtml;
 }

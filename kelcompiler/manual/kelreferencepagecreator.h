@@ -15,11 +15,15 @@
 // has its signature with parameter names, its description, its parameters and
 // its return value, and an anchor of its own name (reference.html#Wait).
 //
-// A search box filters the page as one types: a function stays visible when
-// every word of the query (split at blanks, compared without regard to case)
-// occurs in its name or in its description; groups left empty are hidden and
-// a count tells how many functions are shown. The script creates the box: with
-// scripts off the box never appears and every function is shown.
+// Names of other functions in the descriptions are links to their entries.
+//
+// A search box finds functions as one types, by KelReferenceSearch's rule
+// (kelreferencesearch.h): every word of the query, but stop words, found in
+// the name's words, a parameter name or the description, itself or through a
+// synonym; the functions found stand in a list of their own, best first, the
+// groups hidden meanwhile, and a count tells how many were found. The script
+// creates the box: with scripts off the box never appears and every function
+// is shown in its group.
 class KelReferencePageCreator
 {
 public:

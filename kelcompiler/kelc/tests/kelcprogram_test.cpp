@@ -319,7 +319,11 @@ TEST_F(KelcProgramTest, ManualAndFunctionTableNeedNoScript)
     for (const fs::directory_entry& Entry : fs::directory_iterator(m_Folder / "manual"))
         Pages.push_back(Entry.path().filename().string());
     std::sort(Pages.begin(), Pages.end());
-    EXPECT_EQ(Pages, (Words{"Contents.htm", "Information.htm", "Manual.htm", "index.htm", "reference.html"}));
+    EXPECT_EQ(Pages, (Words{"Contents.htm", "Information.htm", "Manual.htm", "guide.html", "index.htm",
+                            "reference.html"}));
+    // The guide is a page of the folder, which the manual links to there.
+    EXPECT_NE(m_Folder.Read("manual/guide.html").find("<h1 id=\"writing-kel-scripts\">"), std::string::npos);
+    EXPECT_NE(m_Folder.Read("manual/Information.htm").find("href=\"guide.html\""), std::string::npos);
     EXPECT_EQ(m_Folder.Read("manual/Contents.htm"), m_Folder.Read("reference/Contents.htm"));
     EXPECT_EQ(m_Folder.Read("manual/Manual.htm"), m_Folder.Read("reference/Manual.htm"));
 

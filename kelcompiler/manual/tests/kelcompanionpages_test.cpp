@@ -184,8 +184,7 @@ TEST_F(KelCompanionPagesTest, CoversEveryCodeAndExampleOfTheManual)
 }
 
 // The functions that take any number of arguments are named, each linked
-// to its entry on the reference page; the guide is linked where an installed
-// manual finds it.
+// to its entry on the reference page; the guide is a page of the folder.
 TEST_F(KelCompanionPagesTest, NamesTheVariableArgumentFunctionsAndLinksTheGuide)
 {
     const std::string sInformation = Read("Information.htm");
@@ -199,7 +198,10 @@ TEST_F(KelCompanionPagesTest, NamesTheVariableArgumentFunctionsAndLinksTheGuide)
     EXPECT_EQ(Links, (std::vector<std::string>{"reference.html#RunScriptEx", "reference.html#RunScript",
                                                "reference.html#SendEventEx", "reference.html#RunGameScriptEx"}));
 
-    EXPECT_STREQ(KelManualCompanionPages::GetGuideLink(), "../guide.md");
-    EXPECT_NE(sInformation.find("<a href=\"../guide.md\" target=\"_top\">"), std::string::npos);
+    EXPECT_STREQ(KelManualCompanionPages::GetGuideLink(), "guide.html");
+    EXPECT_NE(sInformation.find("<a href=\"guide.html\" target=\"_top\">the guide</a>"), std::string::npos);
+    // None of these functions checks an argument, as the compiler does it
+    // (RunScript(1) compiles): the page says so.
+    EXPECT_NE(sInformation.find("the compiler checks none of them"), std::string::npos);
 }
 }

@@ -1,5 +1,6 @@
 #include "kelmanualfolderwriter.h"
 
+#include "kelguidepagecreator.h"
 #include "kelmanualcompanionpages.h"
 #include "kelmanualcreator.h"
 #include "kelmanualpagestestutil.h"
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const std::set<std::string> s_FiveFiles = {"index.htm", "Information.htm", "Contents.htm", "Manual.htm",
-                                           "reference.html"};
+const std::set<std::string> s_SixFiles = {"index.htm",  "Information.htm", "Contents.htm",
+                                          "Manual.htm", "reference.html",  "guide.html"};
 
 // Contents.htm and Manual.htm as KelCompiler's manual switch writes them
 // into the current folder.
@@ -34,20 +35,20 @@ std::pair<std::string, std::string> WriteOutManualIn(const fs::path& Folder)
 
 void WriteOldFiles(const fs::path& Folder)
 {
-    for (const std::string& sName : s_FiveFiles)
+    for (const std::string& sName : s_SixFiles)
         WriteWholeFile(Folder / sName, "old " + sName);
 }
 
-// The five files land in a folder that is made on the way; the two manual
+// The six files land in a folder that is made on the way; the two manual
 // files are the bytes of the compiler's manual switch; nothing else is left.
-TEST(KelManualFolderWriterTest, WritesTheFiveFilesIntoANewFolder)
+TEST(KelManualFolderWriterTest, WritesTheSixFilesIntoANewFolder)
 {
     KelPagesScratchFolder Scratch;
     const fs::path Folder = Scratch.GetPath() / "share" / "manual";
     std::string sProblem = "untouched";
     ASSERT_TRUE(KelManualFolderWriter::WriteManualFolder(Folder.string(), sProblem)) << sProblem;
     EXPECT_EQ(sProblem, "");
-    EXPECT_EQ(FolderEntries(Folder), s_FiveFiles);
+    EXPECT_EQ(FolderEntries(Folder), s_SixFiles);
 
     const fs::path Compiler = Scratch.GetPath() / "compiler";
     fs::create_directory(Compiler);
@@ -58,6 +59,7 @@ TEST(KelManualFolderWriterTest, WritesTheFiveFilesIntoANewFolder)
     EXPECT_EQ(ReadWholeFile(Folder / "reference.html"), KelReferencePageCreator::CreatePage());
     EXPECT_EQ(ReadWholeFile(Folder / "Information.htm"), KelManualCompanionPages::CreateInformationPage());
     EXPECT_EQ(ReadWholeFile(Folder / "index.htm"), KelManualCompanionPages::CreateIndexPage());
+    EXPECT_EQ(ReadWholeFile(Folder / "guide.html"), KelGuidePageCreator::CreatePage());
 }
 
 // Older files are replaced whole; other files of the folder stay.
@@ -68,16 +70,16 @@ TEST(KelManualFolderWriterTest, ReplacesOlderFiles)
     WriteWholeFile(Scratch.GetPath() / "notes.txt", "mine");
     std::string sProblem;
     ASSERT_TRUE(KelManualFolderWriter::WriteManualFolder(Scratch.GetPath().string(), sProblem)) << sProblem;
-    std::set<std::string> Expected = s_FiveFiles;
+    std::set<std::string> Expected = s_SixFiles;
     Expected.insert("notes.txt");
     EXPECT_EQ(FolderEntries(Scratch.GetPath()), Expected);
-    for (const std::string& sName : s_FiveFiles)
+    for (const std::string& sName : s_SixFiles)
         EXPECT_NE(ReadWholeFile(Scratch.GetPath() / sName), "old " + sName);
     EXPECT_EQ(ReadWholeFile(Scratch.GetPath() / "notes.txt"), "mine");
 }
 
 // A run that cannot write one file changes none: here Manual.htm is a folder,
-// which no file can be moved over; the four other old files stay as they
+// which no file can be moved over; the five other old files stay as they
 // were and no temporary file is left.
 TEST(KelManualFolderWriterTest, ChangesNoFileWhenOneCannotBeReplaced)
 {
@@ -89,8 +91,8 @@ TEST(KelManualFolderWriterTest, ChangesNoFileWhenOneCannotBeReplaced)
     std::string sProblem;
     EXPECT_FALSE(KelManualFolderWriter::WriteManualFolder(Folder.string(), sProblem));
     EXPECT_NE(sProblem.find("Manual.htm"), std::string::npos) << sProblem;
-    EXPECT_EQ(FolderEntries(Folder), s_FiveFiles);
-    for (const std::string& sName : s_FiveFiles)
+    EXPECT_EQ(FolderEntries(Folder), s_SixFiles);
+    for (const std::string& sName : s_SixFiles)
     {
         if (sName != "Manual.htm")
         {
@@ -125,7 +127,7 @@ TEST(KelManualFolderWriterTest, TheTestProgramReportsItsOutcome)
     KelRunResult Result = RunManualPages(Scratch.GetPath() / "out");
     EXPECT_EQ(Result.m_iStatus, 0);
     EXPECT_EQ(Result.m_sOutput, "");
-    EXPECT_EQ(FolderEntries(Scratch.GetPath() / "out"), s_FiveFiles);
+    EXPECT_EQ(FolderEntries(Scratch.GetPath() / "out"), s_SixFiles);
 
     WriteWholeFile(Scratch.GetPath() / "file", "");
     Result = RunManualPages(Scratch.GetPath() / "file");

@@ -1,5 +1,5 @@
 // The link check of a manual folder: every link, frame source and in-page
-// reference of the five pages reaches a file and an anchor that exist. The
+// reference of the six pages reaches a file and an anchor that exist. The
 // folder is written by the real program, kelmanualpages.
 #include "kelhtmlscan.h"
 #include "kelmanualpagestestutil.h"
@@ -18,16 +18,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const s_apPages[] = {"index.htm", "Contents.htm", "Manual.htm", "Information.htm", "reference.html"};
+const char* const s_apPages[] = {"index.htm",       "Contents.htm",   "Manual.htm",
+                                 "Information.htm", "reference.html", "guide.html"};
 
 // Links that leave the manual's folder are checked against the installed
 // layout: the manual is installed as share/doc/kelscripttools/manual/, and
 // such a link must reach a file that the project installs beside it, named
-// here with the source file it is installed from.
+// here with the source file it is installed from. Since the guide is a page
+// of the folder, no link leaves it.
 const char s_szInstalledManualFolder[] = "share/doc/kelscripttools/manual";
-const std::map<std::string, std::string> s_InstalledFromSource = {
-    {"share/doc/kelscripttools/guide.md", "docs/guide.md"},
-};
+const std::map<std::string, std::string> s_InstalledFromSource = {};
 
 struct KelLink
 {
@@ -185,6 +185,9 @@ TEST_F(KelManualLinksTest, EveryLinkReachesAFileAndAnAnchor)
     EXPECT_EQ(uiFrames, 2u);
     EXPECT_GT(s_Pages["reference.html"].m_Links.size(), 430u);
     EXPECT_GT(s_Pages["Information.htm"].m_Links.size(), 4u);
+    // The guide's contents list and its cross references, and the bar's two
+    // links to the manual.
+    EXPECT_GT(s_Pages["guide.html"].m_Links.size(), 60u);
 }
 
 // An anchor names one place: no id occurs twice in a page.
@@ -224,15 +227,28 @@ TEST_F(KelManualLinksTest, InPageReferencesNameElementsOfThePage)
     EXPECT_GT(s_Pages["reference.html"].m_InPageRefs.size(), 2u);
 }
 
-// The links that leave the folder are exactly the ones the installed layout
-// explains (checked in EveryLinkReachesAFileAndAnAnchor).
-TEST_F(KelManualLinksTest, OnlyTheGuideLiesOutsideTheFolder)
+// No link leaves the folder: the guide is a page of it, so a folder that
+// kelc --manual wrote anywhere works as the installed one does.
+TEST_F(KelManualLinksTest, NoLinkLeavesTheFolder)
 {
     std::set<std::string> Outside;
     for (const auto& [sName, Page] : s_Pages)
         for (const KelLink& Link : Page.m_Links)
             if (Link.m_sValue.starts_with(".."))
                 Outside.insert(sName + " " + Link.m_sValue);
-    EXPECT_EQ(Outside, (std::set<std::string>{"Information.htm ../guide.md"}));
+    EXPECT_EQ(Outside, std::set<std::string>{});
+    // Information.htm and reference.html lead to the guide, the guide back
+    // to the manual.
+    const auto LinksTo = [](const KelPage& Page, const std::string& sTarget)
+    {
+        for (const KelLink& Link : Page.m_Links)
+            if (Link.m_sValue == sTarget)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(LinksTo(s_Pages["Information.htm"], "guide.html"));
+    EXPECT_TRUE(LinksTo(s_Pages["reference.html"], "guide.html"));
+    EXPECT_TRUE(LinksTo(s_Pages["guide.html"], "index.htm"));
+    EXPECT_TRUE(LinksTo(s_Pages["guide.html"], "reference.html"));
 }
 }

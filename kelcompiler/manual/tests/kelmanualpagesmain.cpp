@@ -1,5 +1,6 @@
-// kelmanualpages DIR: writes the five files of the manual (index.htm,
-// Information.htm, Contents.htm, Manual.htm, reference.html) into DIR. A
+// kelmanualpages DIR: writes the six files of the manual (index.htm,
+// Information.htm, Contents.htm, Manual.htm, reference.html, guide.html) into
+// DIR. A
 // program for the tests, not installed: they drive the pages as written on
 // disk, the way a manual folder reaches its readers.
 #include "kelmanualfolderwriter.h"

@@ -120,7 +120,10 @@ TEST(KelReferencePageTest, RepeatedAndBlankNamesGetUniqueAnchors)
     ASSERT_EQ(Entries.size(), Rows.size());
 
     const std::map<std::string, std::string> ExpectedDescriptionById = {
-        {"Wait", "first Wait"},        {"Wait-2", "second Wait"},    {"Wait-2-2", "Wait blank 2"},
+        // "Wait 2" names the function Wait, which its description links to:
+        // the first row of the name.
+        {"Wait", "first Wait"},        {"Wait-2", "second Wait"},
+        {"Wait-2-2", "<a class=\"fn-ref\" href=\"#Wait\">Wait</a> blank 2"},
         {"Wait-3", "fourth Wait"},     {"search-box-2", "blank"},    {"Go-Home", "Go blank Home"},
         {"Go_Home", "underscore"},     {"-", "no name"},
     };
@@ -286,7 +289,9 @@ TEST(KelReferencePageTest, SelfContainedAndHiddenSearchWithoutScripts)
         EXPECT_NE(Tag.m_sName, "img");
         if (const std::string* pHref = FindHtmlAttribute(Tag, "href"))
         {
-            EXPECT_TRUE(pHref->starts_with("#") || *pHref == "index.htm" || *pHref == "Information.htm") << *pHref;
+            EXPECT_TRUE(pHref->starts_with("#") || *pHref == "index.htm" || *pHref == "Information.htm" ||
+                        *pHref == "guide.html")
+                << *pHref;
         }
         if (const std::string* pId = FindHtmlAttribute(Tag, "id"); pId && *pId == "search-box")
         {
@@ -297,5 +302,67 @@ TEST(KelReferencePageTest, SelfContainedAndHiddenSearchWithoutScripts)
     EXPECT_EQ(sHtml.find("@import"), std::string::npos);
     EXPECT_NE(sHtml.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
               std::string::npos);
+}
+}
+
+namespace
+{
+// The hrefs of the links to other entries in a piece of a page.
+std::vector<std::string> ReferenceLinks(const std::string& sHtml)
+{
+    std::vector<std::string> Links;
+    for (const KelHtmlTag& Tag : ScanHtmlTags(sHtml))
+    {
+        const std::string* pClass = FindHtmlAttribute(Tag, "class");
+        if (Tag.m_sName == "a" && pClass && *pClass == "fn-ref")
+            Links.push_back(*FindHtmlAttribute(Tag, "href"));
+    }
+    return Links;
+}
+
+// A function's name in a description, a parameter's or the return value's,
+// links to the function's entry: whole names only, never the entry's own
+// name, and the catalogue's markup stays markup.
+TEST(KelReferencePageTest, NamesInDescriptionsLinkToTheirEntries)
+{
+    KelCatalogueRow Say = {"Say",
+                           1,
+                           FLOAT,
+                           1,
+                           FIXED_ARGUMENTS,
+                           "Say waits; SayNow does not.<br>Waiting, D_Wait and Wait_ are no names; call Wait & Go.",
+                           "As long as Wait(Go).",
+                           {{STRING, "Text", "What to say, see Go."}}};
+    const std::string sHtml = PageOf({Say, Row("Wait"), Row("Go"), Row("SayNow")});
+    const std::vector<KelPageEntry> Entries = GetEntries(sHtml);
+    ASSERT_EQ(Entries.size(), 4u);
+    const std::string& sEntry = Entries[1].m_sContent; // Go, Say, SayNow, Wait in name order
+    ASSERT_NE(sEntry.find(">Say</a></h4>"), std::string::npos) << sEntry;
+    EXPECT_EQ(ReferenceLinks(sEntry), (std::vector<std::string>{"#SayNow", "#Wait", "#Go", "#Go", "#Wait", "#Go"}));
+    EXPECT_NE(sEntry.find("<p>Say waits; <a class=\"fn-ref\" href=\"#SayNow\">SayNow</a> does not.<br>\nWaiting, "
+                          "D_Wait and Wait_ are no names; call <a class=\"fn-ref\" href=\"#Wait\">Wait</a> &amp; "
+                          "<a class=\"fn-ref\" href=\"#Go\">Go</a>.</p>"),
+              std::string::npos)
+        << sEntry;
+}
+
+// In the catalogue, 124 functions are named in other functions'
+// descriptions (the functions', their parameters' and their return values');
+// each is linked, and every link reaches an entry.
+TEST(KelReferencePageTest, TheCatalogueNames124FunctionsInItsDescriptions)
+{
+    const std::string sHtml = KelReferencePageCreator::CreatePage();
+    std::set<std::string> Ids;
+    for (const KelPageEntry& Entry : GetEntries(sHtml))
+        Ids.insert(Entry.m_sId);
+    const std::vector<std::string> Links = ReferenceLinks(sHtml);
+    std::set<std::string> Linked(Links.begin(), Links.end());
+    EXPECT_EQ(Linked.size(), 124u);
+    for (const std::string& sLink : Linked)
+        EXPECT_EQ(Ids.count(sLink.substr(1)), 1u) << sLink;
+    // Two mentions looked up by hand: PlayAnim's description names Wait, and
+    // Say's names SayWithoutSuspend.
+    EXPECT_EQ(Linked.count("#Wait"), 1u);
+    EXPECT_EQ(Linked.count("#SayWithoutSuspend"), 1u);
 }
 }

@@ -2,13 +2,14 @@
 // through the DevTools protocol by puppeteer-core. The pages are written by
 // the test program kelmanualpages into a fresh folder and opened from file://.
 //
-// What a visible entry must be is worked out from Manual.htm, the compiler's
-// own listing of the catalogue, never from reference.html: an entry stays
-// visible when every word of the query (split at blanks, without regard to
-// case) occurs in its name or in its description.
+// What the search must find is the table of queries worked out by hand from
+// the catalogue (kelcompiler/tests/kelsearchqueries.txt), which the C++
+// search is held to as well; the entries themselves are checked against
+// Manual.htm, the compiler's own listing of the catalogue.
 //
-// Environment: KEL_MANUAL_PAGES (the program), KEL_CHROMIUM (default
-// /usr/bin/chromium), KEL_SCREENSHOTS (folder for the PNG files).
+// Environment: KEL_MANUAL_PAGES (the program), KEL_SEARCH_QUERIES (the table),
+// KEL_CHROMIUM (default /usr/bin/chromium), KEL_SCREENSHOTS (folder for the
+// PNG files).
 "use strict";
 
 const { test, before, after } = require("node:test");
@@ -22,6 +23,7 @@ const puppeteer = require("puppeteer-core");
 
 const chromiumPath = process.env.KEL_CHROMIUM || "/usr/bin/chromium";
 const pagesProgram = process.env.KEL_MANUAL_PAGES;
+const queriesFile = process.env.KEL_SEARCH_QUERIES;
 const screenshotFolder = process.env.KEL_SCREENSHOTS || path.join(__dirname, "screenshots");
 
 let scratch;
@@ -58,15 +60,20 @@ function readManual(file) {
   return entries;
 }
 
-function expectedMatches(query) {
-  const words = query.toLowerCase().split(/\s+/).filter((word) => word !== "");
-  return manualEntries
-    .filter((entry) => {
-      const text = `${entry.name}\n${entry.description}`.toLowerCase();
-      return words.every((word) => text.includes(word));
-    })
-    .map((entry) => entry.name)
-    .sort();
+// The table: { query, names, exact } per line; "QUERY => A, B" means the
+// results begin with A, B; "QUERY == A, B" that they are exactly A, B.
+function readQueries(file) {
+  const cases = [];
+  for (const line of fs.readFileSync(file, "utf8").split("\n")) {
+    if (line.trim() === "" || line.trim().startsWith("#")) continue;
+    const begins = line.indexOf(" => ");
+    const exact = begins === -1;
+    const at = exact ? line.indexOf(" ==") : begins;
+    assert.ok(at > 0, line);
+    const rest = line.slice(at + 3).trim();
+    cases.push({ query: line.slice(0, at), names: rest === "" ? [] : rest.split(",").map((name) => name.trim()), exact });
+  }
+  return cases;
 }
 
 function pageUrl(name) {
@@ -102,7 +109,14 @@ async function visibleState(page) {
     const count = document.getElementById("match-count");
     const noMatch = document.getElementById("no-match");
     return {
-      names: names.sort(),
+      names: names.slice().sort(),
+      inOrder: names,
+      familiesShown: Array.from(document.querySelectorAll(".family")).filter(shown).length,
+      resultsShown: shown(document.getElementById("search-results")),
+      navCounts: Object.fromEntries(Array.from(document.querySelectorAll("nav li[data-for]"))
+        .filter(shown).map((item) => [item.getAttribute("data-for"), item.querySelector(".n").textContent])),
+      homes: Object.fromEntries(Array.from(document.querySelectorAll(".group .fn"))
+        .map((entry) => [entry.querySelector(".fn-name").textContent, entry.closest(".group").id])),
       groups,
       count: count && shown(count) ? count.textContent : null,
       noMatch: shown(noMatch),
@@ -120,6 +134,7 @@ async function typeQuery(page, query) {
 
 before(async () => {
   assert.ok(pagesProgram, "KEL_MANUAL_PAGES names the program that writes the pages");
+  assert.ok(queriesFile, "KEL_SEARCH_QUERIES names the table of queries");
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), "kelmanual-browser-"));
   execFileSync(pagesProgram, [path.join(scratch, "pages")], { stdio: "inherit" });
   manualEntries = readManual(path.join(scratch, "pages", "Manual.htm"));
@@ -144,47 +159,89 @@ after(async () => {
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-test("typing into the search box leaves exactly the matching functions visible", async () => {
+test("the search box finds what writers look for, best first, and gives every function back when cleared", async () => {
   const page = await openPage("reference.html", 1400);
   const all = await visibleState(page);
   assert.equal(all.searchShown, true);
   assert.deepEqual(all.names, manualEntries.map((entry) => entry.name).sort());
   assert.equal(all.count, "430 functions");
   assert.equal(all.noMatch, false);
+  assert.equal(all.resultsShown, false);
+  const homes = all.homes;
+  assert.equal(Object.keys(homes).length, 430);
 
-  // Worked out by hand from the catalogue, to hold the rule itself fast:
-  // only RandomInt has "randomint" in its name or description; "quaternion"
-  // is in the names or descriptions of four functions, two of which also
-  // speak of the player.
-  const byHand = [
-    ["RANDOMINT", ["RandomInt"]],
-    ["quaternion", ["D_PlayerGlide", "D_PlayerTeleport", "D_ToStringQuaternion", "MakeQuaternion"]],
-    ["  Quaternion   player ", ["D_PlayerGlide", "D_PlayerTeleport"]],
-  ];
-  for (const [query, names] of byHand) assert.deepEqual(expectedMatches(query), names.slice().sort(), query);
-
-  const queries = ["Wait", "wait", "RANDOMINT", "quaternion", "  Quaternion   player ", "D_Music", "sound", "GetArg",
-    "zzqqxx"];
-  for (const query of queries) {
+  const cases = readQueries(queriesFile);
+  assert.ok(cases.length >= 18, `${cases.length} queries`);
+  for (const { query, names, exact } of cases) {
     await typeQuery(page, query);
     const state = await visibleState(page);
-    const expected = expectedMatches(query);
-    assert.deepEqual(state.names, expected, `visible after typing "${query}"`);
-    assert.equal(state.count, `${expected.length} of 430 functions`, query);
-    assert.equal(state.noMatch, expected.length === 0, query);
-    for (const group of state.groups) {
-      assert.equal(group.shown, group.entries > 0, `group ${group.id} after "${query}"`);
-      if (group.shown) assert.equal(group.count, String(group.entries), `count of group ${group.id}`);
-    }
-    if (query === "Wait") await screenshot(page, "reference-1400-search.png");
+    const shown = exact ? state.inOrder : state.inOrder.slice(0, names.length);
+    assert.deepEqual(shown, names, `found after typing "${query}", best first`);
+    assert.equal(state.count, `${state.inOrder.length} of 430 functions`, query);
+    assert.equal(state.noMatch, state.inOrder.length === 0, query);
+    assert.equal(state.familiesShown, 0, `the groups are hidden while "${query}" is searched`);
+    assert.equal(state.resultsShown, state.inOrder.length > 0, query);
+    // The index beside shows each group that holds a function found, with the
+    // number found in it.
+    const perGroup = {};
+    for (const name of state.inOrder) perGroup[homes[name]] = (perGroup[homes[name]] || 0) + 1;
+    const expectedNav = Object.fromEntries(Object.entries(perGroup).map(([id, n]) => [id, String(n)]));
+    assert.deepEqual(state.navCounts, expectedNav, `the index after "${query}"`);
+    if (query === "wait") await screenshot(page, "reference-1400-search.png");
   }
-  assert.ok(expectedMatches("Wait").length > 1, "\"Wait\" matches more than the function of that name");
-  assert.deepEqual(expectedMatches("zzqqxx"), []);
 
+  // Cleared, every function is back in its group, in name order, as before.
   await typeQuery(page, "");
   const cleared = await visibleState(page);
-  assert.equal(cleared.names.length, 430);
+  assert.deepEqual(cleared.inOrder, all.inOrder);
+  assert.deepEqual(cleared.homes, homes);
   assert.equal(cleared.count, "430 functions");
+  assert.equal(cleared.familiesShown, 2);
+  assert.equal(cleared.resultsShown, false);
+  for (const group of cleared.groups) assert.equal(group.count, String(group.entries), group.id);
+  await page.close();
+});
+
+test("names in descriptions are links to their entries, also from a search", async () => {
+  const page = await openPage("reference.html", 1400);
+  const links = await page.evaluate(() =>
+    Array.from(document.querySelectorAll(".fn a.fn-ref")).map((link) => ({
+      href: link.getAttribute("href"),
+      text: link.textContent,
+      from: link.closest(".fn").querySelector(".fn-name").textContent,
+      target: document.getElementById(link.getAttribute("href").slice(1)) !== null,
+    })));
+  const names = new Set(manualEntries.map((entry) => entry.name));
+  assert.equal(new Set(links.map((link) => link.href)).size, 124);
+  for (const link of links) {
+    assert.equal(link.href, `#${link.text}`, JSON.stringify(link));
+    assert.ok(names.has(link.text) && link.target && link.text !== link.from, JSON.stringify(link));
+  }
+
+  // PlayAnim's description names Wait (worked out from the catalogue). Found
+  // by a search, the link leaves the search and shows Wait in its group.
+  await typeQuery(page, "play anim");
+  const link = await page.$("#PlayAnim .fn-desc a.fn-ref[href='#Wait']");
+  assert.ok(link, "PlayAnim's description links to Wait");
+  await link.click();
+  await page.waitForFunction(() => location.hash === "#Wait");
+  const after = await page.evaluate(() => {
+    const target = document.querySelector(":target");
+    const box = target.getBoundingClientRect();
+    return {
+      name: target.querySelector(".fn-name").textContent,
+      query: document.getElementById("search-input").value,
+      inGroup: target.parentElement.classList.contains("group"),
+      top: box.top,
+      height: window.innerHeight,
+      shown: target.getClientRects().length > 0,
+    };
+  });
+  assert.equal(after.name, "Wait");
+  assert.equal(after.query, "");
+  assert.ok(after.inGroup && after.shown, JSON.stringify(after));
+  assert.ok(after.top >= 0 && after.top < after.height, JSON.stringify(after));
+  await screenshot(page, "reference-1400-link.png");
   await page.close();
 });
 
@@ -277,4 +334,40 @@ test("index.htm shows the index and Information.htm in the frame named main", as
     await screenshot(page, `index-${width}-wait.png`);
     await page.close();
   }
+});
+
+test("the guide opens from the manual as a page of its own, and its links land", async () => {
+  const page = await openPage("index.htm", 1400);
+  const main = page.frames().find((frame) => frame.name() === "main");
+  const link = await main.$("a[href='guide.html']");
+  assert.ok(link, "Information.htm links to guide.html");
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), link.click()]);
+  // The link leaves the frames: the guide fills the window.
+  assert.ok(page.url().endsWith("/guide.html"), page.url());
+  assert.equal(await page.$eval("h1", (heading) => heading.textContent), "Writing Kel scripts");
+  const tables = await page.$$eval("main table", (all) => all.length);
+  assert.ok(tables > 10, `${tables} tables`);
+  await screenshot(page, "guide-1400.png");
+
+  // The contents list's link to Common mistakes lands on that heading.
+  await page.click("a[href='#common-mistakes']");
+  await page.waitForFunction(() => location.hash === "#common-mistakes");
+  const landed = await page.evaluate(() => {
+    const target = document.querySelector(":target");
+    return { tag: target.tagName, text: target.textContent, top: target.getBoundingClientRect().top, height: innerHeight };
+  });
+  assert.deepEqual([landed.tag, landed.text], ["H2", "Common mistakes"]);
+  assert.ok(landed.top >= 0 && landed.top < landed.height, JSON.stringify(landed));
+
+  // Back to the manual from the bar at the top.
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("header a[href='reference.html']")]);
+  assert.ok(page.url().endsWith("/reference.html"), page.url());
+  await page.close();
+
+  // On a phone, wide code and tables scroll by themselves, not the page.
+  const phone = await openPage("guide.html", 390, 844);
+  const width = await phone.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 390, `no sideways scrolling at 390 px (page is ${width} px)`);
+  await screenshot(phone, "guide-390.png");
+  await phone.close();
 });
