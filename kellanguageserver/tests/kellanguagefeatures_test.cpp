@@ -7,6 +7,7 @@
 #include "keldocument.h"
 #include "keldocumentsymbolprovider.h"
 #include "kelhoverprovider.h"
+#include "kelmarkedscript.h"
 #include "kelnavigationprovider.h"
 #include "kelrenameprovider.h"
 #include "kelrpcerror.h"
@@ -266,7 +267,7 @@ TEST(KelSignatureHelp, NamesTheActiveParameterOfTheInnermostCall)
         {{1, 29}, "RandomInt", 1},
         {{1, 31}, "Random", 1},    // after the nested call's ")"
         {{1, 35}, "Random", 1},    // inside parentheses that group
-        {{1, 39}, "Random", 2},    // one argument too many
+        {{1, 39}, "Random", 1},    // one argument too many: still the last parameter
         {{2, 5}, "Wait", 0},
         {{3, 8}, nullptr, 0},      // in a comment
         {{4, 12}, "D_Print", 0},   // in a string: its comma is no separator
@@ -299,6 +300,52 @@ TEST(KelSignatureHelp, NamesTheActiveParameterOfTheInnermostCall)
     Client.m_bSignatureLabelOffsets = false;
     const json WithTexts = KelSignatureHelpProvider::SignatureHelp(Document, {1, 15}, Client);
     EXPECT_EQ(WithTexts["signatures"][0]["parameters"][1]["label"], "float fMax");
+}
+
+TEST(KelSignatureHelp, CountsTheArgumentsAsTheCompilerDoes)
+{
+    // A comma right after "(" opens no argument: the compiler reads
+    // "Random(, 1.0, 2.0)" as two arguments. GetLastReturned has none.
+    struct KelCase
+    {
+        const char* m_pMarked;
+        int m_iActive; // -1: no active parameter
+    };
+    const KelCase Cases[] = {
+        {"f = Random(, 1.0, ^);", 1},
+        {"f = Random(, 1.0^, 2.0);", 0},
+        {"f = Random(,^ 1.0);", 0},
+        {"f = Random(^, 1.0);", 0},
+        {"f = Random( /* c */ , 1.0, ^", 1},
+        {"f = Random((1.0), ^", 1},
+        {"f = Random(, (1.0), ^", 1},
+        {"f = Random(, 1.0, 2.0, 3.0, ^", 1},
+        {"n = RunScript(, \"s\", 1, ^", 1}, // "..." stays active
+        {"n = RunScript(\"s\", ^", 1},
+        {"n = GetLastReturned(^);", -1},
+        {"n = GetLastReturned(1, ^);", -1},
+    };
+    const KelClientCapabilities Client = RichClient();
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pMarked);
+        const KelMarkedScript Script(Case.m_pMarked);
+        const KelDocument Document(s_pUri, 1, "float f;\nint n;\n" + Script.m_sText, KelPositionEncoding::UTF16);
+        const KelPosition Cursor = {Script[0].m_iLine + 2, Script[0].m_iCharacter};
+        const json Help = KelSignatureHelpProvider::SignatureHelp(Document, Cursor, Client);
+        ASSERT_TRUE(Help.is_object()) << Help;
+        const json& Signature = Help["signatures"][0];
+        if (Case.m_iActive < 0)
+        {
+            EXPECT_FALSE(Help.contains("activeParameter")) << Help;
+            EXPECT_FALSE(Signature.contains("activeParameter")) << Help;
+            EXPECT_EQ(Signature["parameters"], json::array());
+            continue;
+        }
+        EXPECT_EQ(Help["activeParameter"], Case.m_iActive);
+        EXPECT_EQ(Signature["activeParameter"], Case.m_iActive);
+        EXPECT_LT(Case.m_iActive, static_cast<int>(Signature["parameters"].size()));
+    }
 }
 
 TEST_F(KelLanguageFeaturesTest, DefinitionLeadsToTheDeclaration)
