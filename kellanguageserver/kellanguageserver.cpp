@@ -1,5 +1,6 @@
 #include "kellanguageserver.h"
 
+#include "kelcodeactionprovider.h"
 #include "kelcompletionprovider.h"
 #include "keldiagnosticsprovider.h"
 #include "keldocumentsymbolprovider.h"
@@ -146,6 +147,9 @@ json KelLanguageServer::Initialize(const json& Params)
         {"renameProvider", std::move(Rename)},
         {"semanticTokensProvider", {{"legend", KelSemanticTokensProvider::GetLegend()}, {"full", true}, {"range", false}}},
     };
+    // Quick fixes go only to a client that takes code actions as such.
+    if (m_Client.m_bCodeActionLiterals)
+        Capabilities["codeActionProvider"] = {{"codeActionKinds", {"quickfix"}}};
     json Result = {{"capabilities", std::move(Capabilities)},
                    {"serverInfo", {{"name", "KelLanguageServer"}, {"version", "1.0"}}}};
     if (m_Client.m_bOffsetEncodingExtension)
@@ -257,6 +261,9 @@ void KelLanguageServer::AddHandlers()
         KelDocument& Document = GetDocument(Params);
         return KelRenameProvider::Rename(Document, ReadCursor(Params),
                                          KelUtf8::RestoreBytes(KelProtocolJson::ReadString(Params, "newName")));
+    });
+    D.AddRequest("textDocument/codeAction", [this](const json& Params) {
+        return KelCodeActionProvider::CodeActions(GetDocument(Params), Params, m_Client);
     });
     D.AddRequest("textDocument/semanticTokens/full",
                  [this](const json& Params) { return KelSemanticTokensProvider::Tokens(GetDocument(Params)); });

@@ -9,7 +9,8 @@
 # - the notes of a diagnostic show in the virtual text and in the float;
 # - K on Random shows the server's hover, not a man page;
 # - <C-x><C-o> completes from the server ('omnifunc');
-# - <C-]> on a variable jumps to its declaration ('tagfunc').
+# - <C-]> on a variable jumps to its declaration ('tagfunc');
+# - the quick fix of a misspelt name, chosen from Neovim's menu.
 #
 # Exit status 0 when every check passed, 1 when one failed, 77 when Neovim
 # or tmux is missing. Every wait polls the screen, for at most 20 s.
@@ -101,6 +102,18 @@ check "and the other diagnostic's note" "'Wait' takes 1 argument: FLOAT Time"
 keys Escape
 type_ 'j'
 check 'the float closes when the cursor moves' ! "'Wait' takes 1 argument: FLOAT Time"
+
+# The quick fixes of the misspelt name, from Neovim's menu: the first
+# takes the suggestion.
+type_ '5G0fD'
+type_ ':lua vim.lsp.buf.code_action()'
+keys Enter
+check 'the code actions offer the suggestion' "Change 'Dealy' to 'Delay'"
+check 'and a declaration' "Declare 'Dealy' as float"
+type_ '1'
+keys Enter
+check 'the first makes the name the suggestion' 'Wait(Delay);'
+check "and the diagnostic goes" ! "'Dealy' : undeclared identifier"
 
 # K on Random.
 type_ '4G0fR'
