@@ -76,6 +76,5 @@ KelClientCapabilities KelClientCapabilities::FromJson(const json& Capabilities)
         IsTrue(Capabilities, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
     Result.m_bPrepareRename = IsTrue(Capabilities, {"textDocument", "rename", "prepareSupport"});
     Result.m_bCodeActionLiterals = At(Capabilities, {"textDocument", "codeAction", "codeActionLiteralSupport"}).is_object();
-    Result.m_bFoldingLineOnly = IsTrue(Capabilities, {"textDocument", "foldingRange", "lineFoldingOnly"});
     return Result;
 }

@@ -26,8 +26,6 @@ struct KelClientCapabilities
     bool m_bPrepareRename = false;
     // Code actions may be CodeAction literals (else only commands).
     bool m_bCodeActionLiterals = false;
-    // Folding ranges: whole lines only (no start or end characters).
-    bool m_bFoldingLineOnly = false;
 
     // Reads the "capabilities" of an initialize request's params; anything
     // missing or of the wrong kind counts as not offered.

@@ -4,7 +4,9 @@
 #include "kelcompletionprovider.h"
 #include "keldiagnosticsprovider.h"
 #include "keldocumentsymbolprovider.h"
+#include "kelfoldingrangeprovider.h"
 #include "kelhoverprovider.h"
+#include "kelinlayhintprovider.h"
 #include "kelmessageparser.h"
 #include "kelnavigationprovider.h"
 #include "kelprotocoljson.h"
@@ -146,6 +148,8 @@ json KelLanguageServer::Initialize(const json& Params)
         {"documentSymbolProvider", true},
         {"renameProvider", std::move(Rename)},
         {"semanticTokensProvider", {{"legend", KelSemanticTokensProvider::GetLegend()}, {"full", true}, {"range", false}}},
+        {"inlayHintProvider", true},
+        {"foldingRangeProvider", true},
     };
     // Quick fixes go only to a client that takes code actions as such.
     if (m_Client.m_bCodeActionLiterals)
@@ -265,6 +269,12 @@ void KelLanguageServer::AddHandlers()
     D.AddRequest("textDocument/codeAction", [this](const json& Params) {
         return KelCodeActionProvider::CodeActions(GetDocument(Params), Params, m_Client);
     });
+    D.AddRequest("textDocument/inlayHint", [this](const json& Params) {
+        return KelInlayHintProvider::Hints(GetDocument(Params),
+                                           KelProtocolJson::ReadRange(KelProtocolJson::ReadObject(Params, "range")));
+    });
+    D.AddRequest("textDocument/foldingRange",
+                 [this](const json& Params) { return KelFoldingRangeProvider::Ranges(GetDocument(Params)); });
     D.AddRequest("textDocument/semanticTokens/full",
                  [this](const json& Params) { return KelSemanticTokensProvider::Tokens(GetDocument(Params)); });
 }
