@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -145,8 +146,9 @@ TEST_F(KelLanguageFeaturesTest, HoverOnABuiltinShowsItsParameters)
 TEST_F(KelLanguageFeaturesTest, CompletionOffersWhatCanStandAtTheCursor)
 {
     const KelClientCapabilities Client = RichClient();
-    // After "Wait(" on line 4: Count and Delay are declared above, Guard below.
-    const json Result = KelCompletionProvider::Complete(m_Guard, {4, 5}, Client);
+    // At the start of line 4, where a statement begins: Count and Delay are
+    // declared above, Guard below.
+    const json Result = KelCompletionProvider::Complete(m_Guard, {4, 0}, Client);
     std::set<std::string> Labels;
     for (const json& Item : Result["items"])
         Labels.insert(Item["label"].get<std::string>());
@@ -205,6 +207,82 @@ TEST_F(KelLanguageFeaturesTest, CompletionForAPlainClient)
     // Resolve leaves what it does not know alone.
     const json Unknown = {{"label", "x"}, {"data", {{"builtin", 430}}}};
     EXPECT_EQ(KelCompletionProvider::Resolve(Unknown, Client), Unknown);
+}
+
+TEST(KelCompletion, InsideArgumentsValuesOfTheParametersTypeComeFirst)
+{
+    struct KelCase
+    {
+        const char* m_pMarked;
+        const char* m_pWanted; // null: the position takes any value
+        std::vector<std::string> m_First; // some of the items that come first
+    };
+    const KelCase Cases[] = {
+        {"Wait(^", "float", {"Delay", "Random", "GetStatus"}},
+        {"Wait(De^", "float", {"Delay"}},
+        {"n = IsCharInView(Me, ^);", "character", {"Guard", "Me", "Player", "GetCharacterByName"}},
+        // A comma right after "(" opens no argument: the second is the name.
+        {"f = GetStatus(, Guard, ^", "string", {"Name", "GetStatusString"}},
+        {"f = GetStatus(GetCharacterByName(^", "string", {"Name"}},
+        {"n = RunScript(\"s\", ^", nullptr, {}},
+        {"Wait(1.0, ^", nullptr, {}}, // past the last parameter
+    };
+    const KelClientCapabilities Client = RichClient();
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pMarked);
+        const KelMarkedScript Script(std::string("int Count;\nfloat Delay;\ncharacter Guard;\nstring Name;\nfloat f;\n"
+                                                 "int n;\n") +
+                                     Case.m_pMarked);
+        const KelDocument Document(s_pUri, 1, Script.m_sText, KelPositionEncoding::UTF16);
+        json Items = KelCompletionProvider::Complete(Document, Script[0], Client)["items"];
+        ASSERT_FALSE(Items.empty());
+        // As the client lists them.
+        std::sort(Items.begin(), Items.end(),
+                  [](const json& a, const json& b) { return a["sortText"] < b["sortText"]; });
+        std::set<std::string> First;
+        for (const json& Item : Items)
+        {
+            SCOPED_TRACE(Item.dump());
+            EXPECT_NE(Item["kind"], 14) << "no keywords or types in an argument list";
+            const std::string sDetail = Item.value("detail", "");
+            const bool bFirst = Item["sortText"].get<std::string>().starts_with("0");
+            const bool bOfType =
+                Case.m_pWanted && (sDetail == Case.m_pWanted || sDetail.starts_with(std::string(Case.m_pWanted) + " "));
+            EXPECT_EQ(bFirst, bOfType);
+            if (bFirst)
+            {
+                EXPECT_EQ(First.size(), static_cast<size_t>(&Item - &Items[0])) << "after an item of another type";
+                First.insert(Item["label"].get<std::string>());
+            }
+        }
+        for (const std::string& sLabel : Case.m_First)
+            EXPECT_EQ(First.count(sLabel), 1u) << sLabel;
+    }
+}
+
+TEST_F(KelLanguageFeaturesTest, StatementsComeAsSnippetsWhereTheClientTakesThem)
+{
+    const auto FindItem = [](const json& Result, const char* pLabel) {
+        for (const json& Item : Result["items"])
+            if (Item["label"] == pLabel)
+                return Item;
+        return json();
+    };
+    const json Rich = KelCompletionProvider::Complete(m_Guard, {4, 0}, RichClient());
+    EXPECT_EQ(FindItem(Rich, "if")["insertText"], "if (${1:condition})\n{\n\t$0\n}");
+    EXPECT_EQ(FindItem(Rich, "if")["insertTextFormat"], 2);
+    EXPECT_EQ(FindItem(Rich, "while")["insertText"], "while (${1:condition})\n{\n\t$0\n}");
+    EXPECT_EQ(FindItem(Rich, "Random")["insertText"], "Random(${1:fMin}, ${2:fMax})");
+    EXPECT_FALSE(FindItem(Rich, "print").contains("insertText"));
+    // Plain text for a client without snippets: the word itself.
+    const json Plain = KelCompletionProvider::Complete(m_Guard, {4, 0}, KelClientCapabilities());
+    for (const char* pLabel : {"if", "while", "Random"})
+    {
+        const json Item = FindItem(Plain, pLabel);
+        EXPECT_EQ(Item.value("insertText", pLabel), pLabel);
+        EXPECT_EQ(Item.value("insertTextFormat", 1), 1);
+    }
 }
 
 TEST_F(KelLanguageFeaturesTest, NoCompletionInCommentsStringsOrNewNames)
