@@ -8,7 +8,8 @@
 #
 # - the notes of a diagnostic show in the virtual text and in the float;
 # - K on Random shows the server's hover, not a man page;
-# - <C-x><C-o> completes from the server ('omnifunc');
+# - <C-x><C-o> completes from the server ('omnifunc'), inside an argument
+#   list with the values of the parameter's type first;
 # - <C-]> on a variable jumps to its declaration ('tagfunc');
 # - the quick fix of a misspelt name, chosen from Neovim's menu.
 #
@@ -143,6 +144,14 @@ if screen | grep -q 'E426'; then fail "'tagfunc' is set"; else ok "'tagfunc' is 
 # And back.
 keys C-t
 check '<C-t> comes back' 'L6 C9'
+
+# Inside Wait's argument list the float variable comes first: omni
+# completion puts it in at once.
+type_ 'Go'
+type_ 'Wait('
+keys C-x C-o
+check "omni completion inside Wait( offers Delay first" 'Wait(Delay'
+keys C-e Escape
 
 type_ ':qa!'
 keys Enter
