@@ -61,7 +61,6 @@ KelSignatureHelpProvider::KelActiveCall KelSignatureHelpProvider::FindActiveCall
                     pFollowing && pFollowing->m_eKind == KelScriptTokenKind::OPERATOR &&
                     Document.GetText(pFollowing->m_Range) == ",";
                 Call.m_iParameter = bLeadingComma ? iCommas - 1 : iCommas;
-                Call.m_uiOpenParenthesis = Token.m_Range.m_uiBegin;
                 if (Call.m_iBuiltin >= 0)
                     return Call;
             }

@@ -25,7 +25,6 @@ public:
         // them (a comma right after the "(" opens none); may be past the
         // function's last parameter.
         int m_iParameter = 0;
-        uint32_t m_uiOpenParenthesis = 0; // where the call's "(" stands
     };
 
     static KelActiveCall FindActiveCall(const KelDocument& Document, uint32_t uiOffset);
