@@ -20,34 +20,32 @@ bool IsAboutUndeclaredName(const KelDiagnostic& Diagnostic)
     return Diagnostic.m_iCode == s_iUndeclaredIdentifier || Diagnostic.m_iCode == s_iWastedIdentifier;
 }
 
-// The script's tokens without its comments, with their texts.
-class KelCodeTokens
+// The script's tokens without its comments, and the texts and kinds of
+// token i of them (empty, and of no kind, past either end).
+struct KelCodeTokens
 {
-public:
-    explicit KelCodeTokens(const KelDocument& Document) : m_Document(Document)
-    {
-        const std::vector<KelScriptToken>& Tokens = Document.GetSymbols().m_Tokens;
-        m_Tokens.reserve(Tokens.size());
-        for (const KelScriptToken& Token : Tokens)
-            if (Token.m_eKind != KelScriptTokenKind::COMMENT)
-                m_Tokens.push_back(&Token);
-    }
+    const KelDocument& m_Document;
+    std::vector<const KelScriptToken*> m_Tokens;
 
     size_t GetCount() const { return m_Tokens.size(); }
     const KelScriptToken& operator[](size_t i) const { return *m_Tokens[i]; }
-    // The text of token i; empty past either end.
     std::string_view GetText(size_t i) const
     {
         return i < m_Tokens.size() ? m_Document.GetText(m_Tokens[i]->m_Range) : std::string_view();
     }
     bool Is(size_t i, KelScriptTokenKind eKind) const { return i < m_Tokens.size() && m_Tokens[i]->m_eKind == eKind; }
-
-private:
-    const KelDocument& m_Document;
-    std::vector<const KelScriptToken*> m_Tokens;
 };
 
-constexpr size_t s_uiNone = static_cast<size_t>(-1);
+KelCodeTokens GetCodeTokens(const KelDocument& Document)
+{
+    KelCodeTokens Code{Document, {}};
+    const std::vector<KelScriptToken>& Tokens = Document.GetSymbols().m_Tokens;
+    Code.m_Tokens.reserve(Tokens.size());
+    for (const KelScriptToken& Token : Tokens)
+        if (Token.m_eKind != KelScriptTokenKind::COMMENT)
+            Code.m_Tokens.push_back(&Token);
+    return Code;
+}
 
 bool IsDeclarableType(int iType)
 {
@@ -203,7 +201,7 @@ std::vector<KelQuickFix> KelNameFixes::DeclareVariable(const KelDocument& Docume
 
 int KelNameFixes::FindAskedType(const KelDocument& Document, std::string_view Name)
 {
-    const KelCodeTokens Tokens(Document);
+    const KelCodeTokens Tokens = GetCodeTokens(Document);
     int iAsked = UNDEFINED;
     for (size_t i = 0; i < Tokens.GetCount(); ++i)
     {
