@@ -78,6 +78,17 @@ t.run(function()
     'languageId=kel root=' .. vim.uri_from_fname(other) .. ' args=--a,--b related=false')
   t.equal('with a server of its own', #kel_clients(), 2)
 
+  -- buffer_defaults = false leaves the buffer's keys alone.
+  local third = vim.fn.tempname()
+  vim.fn.mkdir(third, 'p')
+  vim.fn.writefile({ 'int n;' }, third .. '/f.kel')
+  require('kel.lsp').setup({ cmd = { node, here .. '/stub-server.js' }, buffer_defaults = false })
+  local f = edit(third .. '/f.kel')
+  t.equal('without the buffer defaults a served buffer keeps its own options',
+    { stub_message(f) ~= nil, vim.bo[f].omnifunc, vim.bo[f].tagfunc, vim.fn.maparg('K', 'n', false, true).buffer },
+    { true, '', '', nil })
+  vim.fn.delete(third, 'rf')
+
   local warnings = {}
   vim.notify = function(message, level) table.insert(warnings, { message, level }) end
   require('kel.lsp').setup({ cmd = { other .. '/KelLanguageServer' } })
