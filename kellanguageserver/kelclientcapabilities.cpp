@@ -75,5 +75,6 @@ KelClientCapabilities KelClientCapabilities::FromJson(const json& Capabilities)
     Result.m_bHierarchicalSymbols =
         IsTrue(Capabilities, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
     Result.m_bPrepareRename = IsTrue(Capabilities, {"textDocument", "rename", "prepareSupport"});
+    Result.m_bCodeActionLiterals = At(Capabilities, {"textDocument", "codeAction", "codeActionLiteralSupport"}).is_object();
     return Result;
 }

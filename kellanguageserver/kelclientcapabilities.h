@@ -24,6 +24,8 @@ struct KelClientCapabilities
     bool m_bRelatedInformation = false;
     bool m_bHierarchicalSymbols = false;
     bool m_bPrepareRename = false;
+    // Code actions may be CodeAction literals (else only commands).
+    bool m_bCodeActionLiterals = false;
 
     // Reads the "capabilities" of an initialize request's params; anything
     // missing or of the wrong kind counts as not offered.

@@ -5,6 +5,7 @@
 #include "kelclientcapabilities.h"
 #include "keldocument.h"
 #include "kelscriptwords.h"
+#include "kelsignaturehelpprovider.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,12 +21,38 @@ constexpr int s_iKindKeyword = 14;
 constexpr int s_iFormatPlainText = 1;
 constexpr int s_iFormatSnippet = 2;
 
-// Orders the items: variables, Me and Player, keywords, types, built-ins.
-std::string SortText(char cGroup, std::string_view Label)
+// Orders the items: variables, Me and Player, keywords, types, built-ins;
+// inside an argument list, the values of the parameter's type before all
+// of them.
+std::string SortText(char cGroup, std::string_view Label, bool bWanted = false)
 {
-    std::string sText(1, cGroup);
+    std::string sText(bWanted ? "0" : "");
+    sText += cGroup;
     sText.append(Label);
     return sText;
+}
+
+// The statements that get a snippet: what is typed in braces.
+struct KelKeywordSnippet
+{
+    std::string_view m_Keyword;
+    const char* m_pSnippet;
+};
+constexpr KelKeywordSnippet s_KeywordSnippets[] = {
+    {"if", "if (${1:condition})\n{\n\t$0\n}"},
+    {"while", "while (${1:condition})\n{\n\t$0\n}"},
+};
+
+// The type of the parameter at the cursor inside a built-in's argument
+// list; UNDEFINED for a position that takes any value.
+int GetParameterType(const KelSignatureHelpProvider::KelActiveCall& Call)
+{
+    const KelCatalogueRow& Row = KelBuiltinCatalogue::Get().GetRow(Call.m_iBuiltin);
+    const int iParameter = Call.m_iParameter;
+    if (iParameter < 0 || iParameter >= Row.m_iNumberOfArguments || iParameter >= g_ciMaxCatalogueArguments ||
+        !Row.m_Arguments[iParameter].m_pName)
+        return UNDEFINED;
+    return Row.m_Arguments[iParameter].m_iType;
 }
 
 bool IsNameCharacter(char c)
@@ -67,6 +94,13 @@ json KelCompletionProvider::Complete(const KelDocument& Document, const KelPosit
     if (Document.FindCommentOrString(uiOffset) || IsNewName(Document, uiOffset))
         return {{"isIncomplete", false}, {"items", std::move(Items)}};
 
+    // Inside a built-in's argument list only values can stand: no
+    // statement and no declaration, and the parameter's type comes first.
+    const KelSignatureHelpProvider::KelActiveCall Call = KelSignatureHelpProvider::FindActiveCall(Document, uiOffset);
+    const bool bArgument = Call.m_iBuiltin >= 0;
+    const int iWanted = bArgument ? GetParameterType(Call) : UNDEFINED;
+    const auto IsWanted = [iWanted](int iType) { return iWanted != UNDEFINED && iType == iWanted; };
+
     std::set<std::string> Seen;
     for (const KelScriptSymbol& Symbol : Document.GetSymbols().m_Symbols)
         if (Symbol.m_eKind == KelScriptSymbolKind::VARIABLE && Symbol.m_bHasDeclaration &&
@@ -74,14 +108,29 @@ json KelCompletionProvider::Complete(const KelDocument& Document, const KelPosit
             Items.push_back({{"label", Symbol.m_sName},
                              {"kind", s_iKindVariable},
                              {"detail", KelScriptWords::GetTypeName(Symbol.m_iDataType)},
-                             {"sortText", SortText('1', Symbol.m_sName)}});
+                             {"sortText", SortText('1', Symbol.m_sName, IsWanted(Symbol.m_iDataType))}});
     for (const char* pName : {"Me", "Player"})
-        Items.push_back({{"label", pName}, {"kind", s_iKindVariable}, {"detail", "character"}, {"sortText", SortText('2', pName)}});
-    for (std::string_view Keyword : KelScriptWords::GetStatementKeywords())
-        Items.push_back({{"label", Keyword}, {"kind", s_iKindKeyword}, {"sortText", SortText('3', Keyword)}});
-    for (std::string_view Type : KelScriptWords::GetTypeKeywords())
-        Items.push_back(
-            {{"label", Type}, {"kind", s_iKindKeyword}, {"detail", "type"}, {"sortText", SortText('4', Type)}});
+        Items.push_back({{"label", pName},
+                         {"kind", s_iKindVariable},
+                         {"detail", "character"},
+                         {"sortText", SortText('2', pName, IsWanted(CHARACTER))}});
+    if (!bArgument)
+    {
+        for (std::string_view Keyword : KelScriptWords::GetStatementKeywords())
+        {
+            json Item = {{"label", Keyword}, {"kind", s_iKindKeyword}, {"sortText", SortText('3', Keyword)}};
+            for (const KelKeywordSnippet& Snippet : s_KeywordSnippets)
+                if (Client.m_bCompletionSnippets && Snippet.m_Keyword == Keyword)
+                {
+                    Item["insertText"] = Snippet.m_pSnippet;
+                    Item["insertTextFormat"] = s_iFormatSnippet;
+                }
+            Items.push_back(std::move(Item));
+        }
+        for (std::string_view Type : KelScriptWords::GetTypeKeywords())
+            Items.push_back(
+                {{"label", Type}, {"kind", s_iKindKeyword}, {"detail", "type"}, {"sortText", SortText('4', Type)}});
+    }
 
     const KelBuiltinCatalogue& Catalogue = KelBuiltinCatalogue::Get();
     for (int i = 0; i < Catalogue.GetCount(); ++i)
@@ -93,7 +142,7 @@ json KelCompletionProvider::Complete(const KelDocument& Document, const KelPosit
         json Item = {{"label", sName},
                      {"kind", s_iKindFunction},
                      {"detail", Catalogue.GetSignature(i).m_sLabel},
-                     {"sortText", SortText('5', sName)},
+                     {"sortText", SortText('5', sName, IsWanted(Catalogue.GetRow(i).m_iReturnType))},
                      {"data", {{"builtin", i}}}};
         if (Client.m_bCompletionSnippets)
         {

@@ -10,10 +10,14 @@ struct KelClientCapabilities;
 
 // textDocument/completion: the variables declared above the cursor, "Me"
 // and "Player", the statement keywords, the type names and the built-ins
-// (a call snippet with a placeholder for each parameter where the client
-// takes snippets). Nothing inside a comment or a string, nor where a new
-// name is being declared. A built-in's documentation comes with
-// completionItem/resolve when the client can resolve it, else at once.
+// (a call snippet with a placeholder for each parameter, and snippets of
+// "if" and "while" with their condition and block, where the client takes
+// snippets; plain names otherwise). Inside a built-in's argument list only
+// values: no keywords or types, and the variables, predeclared names and
+// built-ins of the parameter's type first. Nothing inside a comment or a
+// string, nor where a new name is being declared. A built-in's
+// documentation comes with completionItem/resolve when the client can
+// resolve it, else at once.
 class KelCompletionProvider
 {
 public:

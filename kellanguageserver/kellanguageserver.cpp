@@ -1,9 +1,12 @@
 #include "kellanguageserver.h"
 
+#include "kelcodeactionprovider.h"
 #include "kelcompletionprovider.h"
 #include "keldiagnosticsprovider.h"
 #include "keldocumentsymbolprovider.h"
+#include "kelfoldingrangeprovider.h"
 #include "kelhoverprovider.h"
+#include "kelinlayhintprovider.h"
 #include "kelmessageparser.h"
 #include "kelnavigationprovider.h"
 #include "kelprotocoljson.h"
@@ -180,7 +183,12 @@ json KelLanguageServer::Initialize(const json& Params)
         {"documentSymbolProvider", true},
         {"renameProvider", std::move(Rename)},
         {"semanticTokensProvider", {{"legend", KelSemanticTokensProvider::GetLegend()}, {"full", true}, {"range", false}}},
+        {"inlayHintProvider", true},
+        {"foldingRangeProvider", true},
     };
+    // Quick fixes go only to a client that takes code actions as such.
+    if (m_Client.m_bCodeActionLiterals)
+        Capabilities["codeActionProvider"] = {{"codeActionKinds", {"quickfix"}}};
     json Result = {{"capabilities", std::move(Capabilities)},
                    {"serverInfo", {{"name", "KelLanguageServer"}, {"version", KEL_VERSION}}}};
     if (m_Client.m_bOffsetEncodingExtension)
@@ -293,6 +301,15 @@ void KelLanguageServer::AddHandlers()
         return KelRenameProvider::Rename(Document, ReadCursor(Params),
                                          KelUtf8::RestoreBytes(KelProtocolJson::ReadString(Params, "newName")));
     });
+    D.AddRequest("textDocument/codeAction", [this](const json& Params) {
+        return KelCodeActionProvider::CodeActions(GetDocument(Params), Params, m_Client);
+    });
+    D.AddRequest("textDocument/inlayHint", [this](const json& Params) {
+        return KelInlayHintProvider::Hints(GetDocument(Params),
+                                           KelProtocolJson::ReadRange(KelProtocolJson::ReadObject(Params, "range")));
+    });
+    D.AddRequest("textDocument/foldingRange",
+                 [this](const json& Params) { return KelFoldingRangeProvider::Ranges(GetDocument(Params)); });
     D.AddRequest("textDocument/semanticTokens/full",
                  [this](const json& Params) { return KelSemanticTokensProvider::Tokens(GetDocument(Params)); });
 }

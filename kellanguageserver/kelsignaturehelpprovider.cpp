@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <utility>
+
 using nlohmann::json;
 
 KelSignatureHelpProvider::KelActiveCall KelSignatureHelpProvider::FindActiveCall(const KelDocument& Document,
@@ -21,11 +24,15 @@ KelSignatureHelpProvider::KelActiveCall KelSignatureHelpProvider::FindActiveCall
     size_t i = Document.FindFirstTokenFrom(uiOffset);
     int iDepth = 0;
     int iCommas = 0;
+    // The token after the one at hand: at a call's "(", the first token of
+    // its argument list.
+    const KelScriptToken* pAfter = nullptr;
     while (i > 0)
     {
         const KelScriptToken& Token = Tokens[--i];
         if (Token.m_eKind == KelScriptTokenKind::COMMENT || Token.m_Range.m_uiEnd > uiOffset)
             continue;
+        const KelScriptToken* pFollowing = std::exchange(pAfter, &Token);
         if (Token.m_eKind != KelScriptTokenKind::OPERATOR)
             continue;
         const std::string_view Text = Document.GetText(Token.m_Range);
@@ -48,7 +55,12 @@ KelSignatureHelpProvider::KelActiveCall KelSignatureHelpProvider::FindActiveCall
             if (pBefore && pBefore->m_eKind == KelScriptTokenKind::FUNCTION)
             {
                 Call.m_iBuiltin = KelBuiltinCatalogue::Get().Find(Document.GetText(pBefore->m_Range));
-                Call.m_iParameter = iCommas;
+                // A comma right after the "(" opens no argument: "Random(, 1.0, 2.0)"
+                // passes two.
+                const bool bLeadingComma =
+                    pFollowing && pFollowing->m_eKind == KelScriptTokenKind::OPERATOR &&
+                    Document.GetText(pFollowing->m_Range) == ",";
+                Call.m_iParameter = bLeadingComma ? iCommas - 1 : iCommas;
                 if (Call.m_iBuiltin >= 0)
                     return Call;
             }
@@ -93,17 +105,21 @@ json KelSignatureHelpProvider::SignatureHelp(const KelDocument& Document, const 
     }
 
     // Past the last parameter of a function that takes any number of
-    // arguments, every argument is one of its "...".
-    int iActive = Call.m_iParameter;
-    const bool bVariable = Catalogue.GetRow(Call.m_iBuiltin).m_bVariableNumberOfArguments;
-    if (bVariable && iActive >= static_cast<int>(Signature.m_Parameters.size()))
-        iActive = static_cast<int>(Signature.m_Parameters.size()) - 1;
+    // arguments, every argument is one of its "..."; an argument too many
+    // of any other function stays at the last parameter, for the client
+    // would take a number past the last for the first. A function without
+    // parameters has no active one.
+    const int iCount = static_cast<int>(Signature.m_Parameters.size());
+    const int iActive = std::min(Call.m_iParameter, iCount - 1);
 
     json Information = {{"label", Signature.m_sLabel}, {"parameters", std::move(Parameters)}};
     const std::string sDescription = Catalogue.GetDescription(Call.m_iBuiltin, bMarkdown);
     if (!sDescription.empty())
         Information["documentation"] = {{"kind", pFormat}, {"value", sDescription}};
-    if (Client.m_bSignatureActiveParameter)
+    if (Client.m_bSignatureActiveParameter && iActive >= 0)
         Information["activeParameter"] = iActive;
-    return {{"signatures", json::array({std::move(Information)})}, {"activeSignature", 0}, {"activeParameter", iActive}};
+    json Help = {{"signatures", json::array({std::move(Information)})}, {"activeSignature", 0}};
+    if (iActive >= 0)
+        Help["activeParameter"] = iActive;
+    return Help;
 }

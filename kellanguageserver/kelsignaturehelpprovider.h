@@ -12,7 +12,8 @@ struct KelClientCapabilities;
 
 // textDocument/signatureHelp: the signature of the innermost call whose
 // "(" stands before the cursor without its ")", and which of its parameters
-// the cursor is at (the commas of that call before it). Works on the
+// the cursor is at (the commas of that call before it, as the compiler
+// counts arguments), never past the last parameter. Works on the
 // tokens, so a call that is still being typed counts.
 class KelSignatureHelpProvider
 {
@@ -20,6 +21,9 @@ public:
     struct KelActiveCall
     {
         int m_iBuiltin = -1; // catalogue index; -1 when the cursor is in no call
+        // The argument the cursor is in, counted as the compiler counts
+        // them (a comma right after the "(" opens none); may be past the
+        // function's last parameter.
         int m_iParameter = 0;
     };
 

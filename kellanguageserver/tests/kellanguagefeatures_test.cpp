@@ -7,6 +7,7 @@
 #include "keldocument.h"
 #include "keldocumentsymbolprovider.h"
 #include "kelhoverprovider.h"
+#include "kelmarkedscript.h"
 #include "kelnavigationprovider.h"
 #include "kelrenameprovider.h"
 #include "kelrpcerror.h"
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -144,8 +146,9 @@ TEST_F(KelLanguageFeaturesTest, HoverOnABuiltinShowsItsParameters)
 TEST_F(KelLanguageFeaturesTest, CompletionOffersWhatCanStandAtTheCursor)
 {
     const KelClientCapabilities Client = RichClient();
-    // After "Wait(" on line 4: Count and Delay are declared above, Guard below.
-    const json Result = KelCompletionProvider::Complete(m_Guard, {4, 5}, Client);
+    // At the start of line 4, where a statement begins: Count and Delay are
+    // declared above, Guard below.
+    const json Result = KelCompletionProvider::Complete(m_Guard, {4, 0}, Client);
     std::set<std::string> Labels;
     for (const json& Item : Result["items"])
         Labels.insert(Item["label"].get<std::string>());
@@ -204,6 +207,82 @@ TEST_F(KelLanguageFeaturesTest, CompletionForAPlainClient)
     // Resolve leaves what it does not know alone.
     const json Unknown = {{"label", "x"}, {"data", {{"builtin", 430}}}};
     EXPECT_EQ(KelCompletionProvider::Resolve(Unknown, Client), Unknown);
+}
+
+TEST(KelCompletion, InsideArgumentsValuesOfTheParametersTypeComeFirst)
+{
+    struct KelCase
+    {
+        const char* m_pMarked;
+        const char* m_pWanted; // null: the position takes any value
+        std::vector<std::string> m_First; // some of the items that come first
+    };
+    const KelCase Cases[] = {
+        {"Wait(^", "float", {"Delay", "Random", "GetStatus"}},
+        {"Wait(De^", "float", {"Delay"}},
+        {"n = IsCharInView(Me, ^);", "character", {"Guard", "Me", "Player", "GetCharacterByName"}},
+        // A comma right after "(" opens no argument: the second is the name.
+        {"f = GetStatus(, Guard, ^", "string", {"Name", "GetStatusString"}},
+        {"f = GetStatus(GetCharacterByName(^", "string", {"Name"}},
+        {"n = RunScript(\"s\", ^", nullptr, {}},
+        {"Wait(1.0, ^", nullptr, {}}, // past the last parameter
+    };
+    const KelClientCapabilities Client = RichClient();
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pMarked);
+        const KelMarkedScript Script(std::string("int Count;\nfloat Delay;\ncharacter Guard;\nstring Name;\nfloat f;\n"
+                                                 "int n;\n") +
+                                     Case.m_pMarked);
+        const KelDocument Document(s_pUri, 1, Script.m_sText, KelPositionEncoding::UTF16);
+        json Items = KelCompletionProvider::Complete(Document, Script[0], Client)["items"];
+        ASSERT_FALSE(Items.empty());
+        // As the client lists them.
+        std::sort(Items.begin(), Items.end(),
+                  [](const json& a, const json& b) { return a["sortText"] < b["sortText"]; });
+        std::set<std::string> First;
+        for (const json& Item : Items)
+        {
+            SCOPED_TRACE(Item.dump());
+            EXPECT_NE(Item["kind"], 14) << "no keywords or types in an argument list";
+            const std::string sDetail = Item.value("detail", "");
+            const bool bFirst = Item["sortText"].get<std::string>().starts_with("0");
+            const bool bOfType =
+                Case.m_pWanted && (sDetail == Case.m_pWanted || sDetail.starts_with(std::string(Case.m_pWanted) + " "));
+            EXPECT_EQ(bFirst, bOfType);
+            if (bFirst)
+            {
+                EXPECT_EQ(First.size(), static_cast<size_t>(&Item - &Items[0])) << "after an item of another type";
+                First.insert(Item["label"].get<std::string>());
+            }
+        }
+        for (const std::string& sLabel : Case.m_First)
+            EXPECT_EQ(First.count(sLabel), 1u) << sLabel;
+    }
+}
+
+TEST_F(KelLanguageFeaturesTest, StatementsComeAsSnippetsWhereTheClientTakesThem)
+{
+    const auto FindItem = [](const json& Result, const char* pLabel) {
+        for (const json& Item : Result["items"])
+            if (Item["label"] == pLabel)
+                return Item;
+        return json();
+    };
+    const json Rich = KelCompletionProvider::Complete(m_Guard, {4, 0}, RichClient());
+    EXPECT_EQ(FindItem(Rich, "if")["insertText"], "if (${1:condition})\n{\n\t$0\n}");
+    EXPECT_EQ(FindItem(Rich, "if")["insertTextFormat"], 2);
+    EXPECT_EQ(FindItem(Rich, "while")["insertText"], "while (${1:condition})\n{\n\t$0\n}");
+    EXPECT_EQ(FindItem(Rich, "Random")["insertText"], "Random(${1:fMin}, ${2:fMax})");
+    EXPECT_FALSE(FindItem(Rich, "print").contains("insertText"));
+    // Plain text for a client without snippets: the word itself.
+    const json Plain = KelCompletionProvider::Complete(m_Guard, {4, 0}, KelClientCapabilities());
+    for (const char* pLabel : {"if", "while", "Random"})
+    {
+        const json Item = FindItem(Plain, pLabel);
+        EXPECT_EQ(Item.value("insertText", pLabel), pLabel);
+        EXPECT_EQ(Item.value("insertTextFormat", 1), 1);
+    }
 }
 
 TEST_F(KelLanguageFeaturesTest, NoCompletionInCommentsStringsOrNewNames)
@@ -266,7 +345,7 @@ TEST(KelSignatureHelp, NamesTheActiveParameterOfTheInnermostCall)
         {{1, 29}, "RandomInt", 1},
         {{1, 31}, "Random", 1},    // after the nested call's ")"
         {{1, 35}, "Random", 1},    // inside parentheses that group
-        {{1, 39}, "Random", 2},    // one argument too many
+        {{1, 39}, "Random", 1},    // one argument too many: still the last parameter
         {{2, 5}, "Wait", 0},
         {{3, 8}, nullptr, 0},      // in a comment
         {{4, 12}, "D_Print", 0},   // in a string: its comma is no separator
@@ -299,6 +378,52 @@ TEST(KelSignatureHelp, NamesTheActiveParameterOfTheInnermostCall)
     Client.m_bSignatureLabelOffsets = false;
     const json WithTexts = KelSignatureHelpProvider::SignatureHelp(Document, {1, 15}, Client);
     EXPECT_EQ(WithTexts["signatures"][0]["parameters"][1]["label"], "float fMax");
+}
+
+TEST(KelSignatureHelp, CountsTheArgumentsAsTheCompilerDoes)
+{
+    // A comma right after "(" opens no argument: the compiler reads
+    // "Random(, 1.0, 2.0)" as two arguments. GetLastReturned has none.
+    struct KelCase
+    {
+        const char* m_pMarked;
+        int m_iActive; // -1: no active parameter
+    };
+    const KelCase Cases[] = {
+        {"f = Random(, 1.0, ^);", 1},
+        {"f = Random(, 1.0^, 2.0);", 0},
+        {"f = Random(,^ 1.0);", 0},
+        {"f = Random(^, 1.0);", 0},
+        {"f = Random( /* c */ , 1.0, ^", 1},
+        {"f = Random((1.0), ^", 1},
+        {"f = Random(, (1.0), ^", 1},
+        {"f = Random(, 1.0, 2.0, 3.0, ^", 1},
+        {"n = RunScript(, \"s\", 1, ^", 1}, // "..." stays active
+        {"n = RunScript(\"s\", ^", 1},
+        {"n = GetLastReturned(^);", -1},
+        {"n = GetLastReturned(1, ^);", -1},
+    };
+    const KelClientCapabilities Client = RichClient();
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pMarked);
+        const KelMarkedScript Script(Case.m_pMarked);
+        const KelDocument Document(s_pUri, 1, "float f;\nint n;\n" + Script.m_sText, KelPositionEncoding::UTF16);
+        const KelPosition Cursor = {Script[0].m_iLine + 2, Script[0].m_iCharacter};
+        const json Help = KelSignatureHelpProvider::SignatureHelp(Document, Cursor, Client);
+        ASSERT_TRUE(Help.is_object()) << Help;
+        const json& Signature = Help["signatures"][0];
+        if (Case.m_iActive < 0)
+        {
+            EXPECT_FALSE(Help.contains("activeParameter")) << Help;
+            EXPECT_FALSE(Signature.contains("activeParameter")) << Help;
+            EXPECT_EQ(Signature["parameters"], json::array());
+            continue;
+        }
+        EXPECT_EQ(Help["activeParameter"], Case.m_iActive);
+        EXPECT_EQ(Signature["activeParameter"], Case.m_iActive);
+        EXPECT_LT(Case.m_iActive, static_cast<int>(Signature["parameters"].size()));
+    }
 }
 
 TEST_F(KelLanguageFeaturesTest, DefinitionLeadsToTheDeclaration)

@@ -361,6 +361,81 @@ TEST(KelLanguageServerProtocol, InitializeAnnouncesTheFeatures)
     EXPECT_EQ(OtherReply["result"]["capabilities"]["renameProvider"], json({{"prepareProvider", true}}));
 }
 
+TEST(KelLanguageServerProtocol, QuickFixesHintsFoldsAndSignaturesAsAClientMeetsThem)
+{
+    // A client that takes code actions as literals is offered quick fixes;
+    // one that does not (s_Initialize says nothing) is not.
+    KelServerProcess Plain;
+    Plain.Send(s_Initialize);
+    const json PlainCapabilities = Plain.Receive()["result"]["capabilities"];
+    EXPECT_FALSE(PlainCapabilities.contains("codeActionProvider"));
+    EXPECT_EQ(PlainCapabilities["inlayHintProvider"], true);
+    EXPECT_EQ(PlainCapabilities["foldingRangeProvider"], true);
+
+    KelServerProcess Server;
+    Server.Send(Request(
+        1, "initialize",
+        {{"capabilities",
+          {{"textDocument",
+            {{"codeAction", {{"codeActionLiteralSupport", {{"codeActionKind", {{"valueSet", {"quickfix"}}}}}}}},
+             {"publishDiagnostics", {{"relatedInformation", true}}},
+             {"signatureHelp", {{"signatureInformation", {{"activeParameterSupport", true}}}}}}}}}}));
+    const json Initialized = Server.ReceiveUntil(1).back();
+    EXPECT_EQ(Initialized["result"]["capabilities"]["codeActionProvider"], json({{"codeActionKinds", {"quickfix"}}}));
+
+    //   0 /* Wächter */ float Delay;
+    //   1 Wait(Dealy);
+    //   2 while (1)
+    //   3 {
+    //   4     Delay = Random(, 1.0, 2.0);    1.0 at 21, 2.0 at 26
+    //   5 }
+    const std::string sUri = "file:///scripts/w%C3%A4chter.kel";
+    Server.Send(Open(sUri, "/* W\xC3\xA4" "chter */ float Delay;\nWait(Dealy);\nwhile (1)\n{\n    Delay = Random(, 1.0, 2.0);\n}\n"));
+    const json Published = Server.Receive();
+    ASSERT_EQ(Published.value("method", ""), "textDocument/publishDiagnostics") << Published;
+    // The client sends back the diagnostics it was given at the cursor.
+    json AtCursor = json::array();
+    for (const json& Diagnostic : Published["params"]["diagnostics"])
+        if (Diagnostic["range"]["start"]["line"] == 1)
+            AtCursor.push_back(Diagnostic);
+    ASSERT_EQ(AtCursor.size(), 2u) << Published; // the argument, the name
+    const json Cursor = {{"line", 1}, {"character", 7}};
+    Server.Send(Request(2, "textDocument/codeAction",
+                        {{"textDocument", {{"uri", sUri}}},
+                         {"range", {{"start", Cursor}, {"end", Cursor}}},
+                         {"context", {{"diagnostics", AtCursor}, {"triggerKind", 1}}}}));
+    const json Actions = Server.ReceiveUntil(2).back()["result"];
+    ASSERT_EQ(Actions.size(), 2u) << Actions;
+    EXPECT_EQ(Actions[0], json({{"title", "Change 'Dealy' to 'Delay'"},
+                                {"kind", "quickfix"},
+                                {"isPreferred", true},
+                                {"diagnostics", {AtCursor[1]}},
+                                {"edit", {{"changes", {{sUri, {{{"range", Range(1, 5, 1, 10)}, {"newText", "Delay"}}}}}}}}}));
+    // The declaration goes before the first statement, after the comment
+    // on its line: "/* Wächter */ " is 14 UTF-16 units.
+    EXPECT_EQ(Actions[1]["title"], "Declare 'Dealy' as float");
+    EXPECT_EQ(Actions[1]["edit"]["changes"][sUri],
+              json({{{"range", Range(0, 14, 0, 14)}, {"newText", "float Dealy;\n"}}}));
+
+    Server.Send(Request(3, "textDocument/inlayHint",
+                        {{"textDocument", {{"uri", sUri}}}, {"range", Range(0, 0, 6, 0)}}));
+    EXPECT_EQ(Server.ReceiveUntil(3).back()["result"],
+              json({{{"position", {{"line", 1}, {"character", 5}}}, {"label", "Time:"}, {"kind", 2}, {"paddingRight", true}},
+                    {{"position", {{"line", 4}, {"character", 21}}}, {"label", "fMin:"}, {"kind", 2}, {"paddingRight", true}},
+                    {{"position", {{"line", 4}, {"character", 26}}}, {"label", "fMax:"}, {"kind", 2}, {"paddingRight", true}}}));
+
+    Server.Send(Request(4, "textDocument/foldingRange", Document(sUri)));
+    EXPECT_EQ(Server.ReceiveUntil(4).back()["result"], json({{{"startLine", 3}, {"endLine", 4}}}));
+
+    // "Random(, 1.0, |2.0)": the second of two parameters.
+    Server.Send(Request(5, "textDocument/signatureHelp",
+                        {{"textDocument", {{"uri", sUri}}}, {"position", {{"line", 4}, {"character", 26}}}}));
+    const json Help = Server.ReceiveUntil(5).back()["result"];
+    EXPECT_EQ(Help["activeParameter"], 1) << Help;
+    EXPECT_EQ(Help["signatures"][0]["activeParameter"], 1) << Help;
+    EXPECT_EQ(Help["signatures"][0]["parameters"].size(), 2u) << Help;
+}
+
 TEST(KelLanguageServerProtocol, FaultsGetTheirRepliesAndTheServerReadsOn)
 {
     const std::string sProbeUri = "file:///scripts/probe.kel";

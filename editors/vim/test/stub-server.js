@@ -1,10 +1,12 @@
 // A stand-in language server for testing the Neovim client set-up: it
 // answers initialize and shutdown, and for every document opened publishes
 // one diagnostic whose message tells what the client sent:
-//   "languageId=kel root=file:///... args=--a,--b"
+//   "languageId=kel root=file:///... args=--a,--b related=false"
+// (related: the client's publishDiagnostics.relatedInformation).
 'use strict';
 const args = process.argv.slice(2).join(',');
 let root = null;
+let related = null;
 let buffer = Buffer.alloc(0);
 
 function send(message) {
@@ -17,6 +19,7 @@ function handle(message) {
   switch (message.method) {
     case 'initialize':
       root = message.params.rootUri;
+      related = ((message.params.capabilities.textDocument || {}).publishDiagnostics || {}).relatedInformation;
       send({ id: message.id, result: { capabilities: { textDocumentSync: 1 } } });
       break;
     case 'textDocument/didOpen': {
@@ -28,7 +31,7 @@ function handle(message) {
           diagnostics: [{
             range: { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } },
             severity: 1,
-            message: `languageId=${document.languageId} root=${root} args=${args}`,
+            message: `languageId=${document.languageId} root=${root} args=${args} related=${related}`,
           }],
         },
       });

@@ -28,6 +28,14 @@ local attached = vim.wait(10000, function() return #vim.lsp.buf_get_clients(bufn
 check('the server attaches', attached, #vim.lsp.buf_get_clients(bufnr))
 local got = vim.wait(10000, function() return #vim.diagnostic.get(bufnr) == 3 end, 20)
 check('its diagnostics arrive', got, vim.inspect(vim.diagnostic.get(bufnr)))
+-- Neovim shows no related information: the notes come as lines of the message.
+local messages = {}
+for _, d in ipairs(vim.diagnostic.get(bufnr)) do messages[d.code] = d.message end
+check('a note is a line of its message', messages['C0001'] == "'Cuont' : undeclared identifier\ndid you mean 'Count'?",
+  vim.inspect(messages))
+check("the buffer's keys ask the server", vim.bo[bufnr].omnifunc == 'v:lua.vim.lsp.omnifunc'
+  and vim.bo[bufnr].tagfunc == 'v:lua.vim.lsp.tagfunc' and vim.fn.maparg('K', 'n', false, true).buffer == 1,
+  vim.bo[bufnr].omnifunc .. ' ' .. vim.bo[bufnr].tagfunc)
 
 for _, client in pairs(vim.lsp.buf_get_clients(bufnr)) do
   client.stop()

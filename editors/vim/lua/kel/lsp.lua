@@ -7,14 +7,25 @@
 --   cmd           the server and its arguments (default { 'KelLanguageServer' })
 --   root_markers  names whose folder is the project's root, searched upwards
 --                 from the script (default { '.git' }); else the script's folder
+--   buffer_defaults
+--                 when true (the default), a buffer the server attaches to
+--                 gets 'omnifunc' (<C-x><C-o> completes), 'tagfunc' (<C-]>
+--                 goes to the declaration) and K (hover) from the server
 --   on_attach, capabilities, settings, init_options
---                 passed to vim.lsp.start_client
+--                 passed to vim.lsp.start_client; on_attach runs after the
+--                 buffer defaults, so its own mappings win
 --
 -- One server runs for each root folder; every Kel buffer below it attaches
 -- to that server.
+--
+-- Neovim announces related information for diagnostics but shows it
+-- nowhere, neither in the virtual text nor in the float. The server is told
+-- the truth, that the client has none, so it puts a diagnostic's notes
+-- ("did you mean 'Delay'?", "'Random' takes 2 arguments: ...") into the
+-- message as further lines, where Neovim shows them.
 local M = {}
 
-local options = { cmd = { 'KelLanguageServer' }, root_markers = { '.git' } }
+local options = { cmd = { 'KelLanguageServer' }, root_markers = { '.git' }, buffer_defaults = true }
 local clients = {} -- root folder -> client id
 local warned = false
 
@@ -29,6 +40,26 @@ local function root_folder(bufnr)
     end
   end
   return folder
+end
+
+-- The capabilities the server is told: Neovim's own, or the user's, with
+-- related information switched off.
+local function client_capabilities()
+  local capabilities = vim.deepcopy(options.capabilities or vim.lsp.protocol.make_client_capabilities())
+  capabilities.textDocument = capabilities.textDocument or {}
+  capabilities.textDocument.publishDiagnostics = capabilities.textDocument.publishDiagnostics or {}
+  capabilities.textDocument.publishDiagnostics.relatedInformation = false
+  return capabilities
+end
+
+-- Neovim's own keys and options reach the server in a buffer it serves.
+local function on_attach(client, bufnr)
+  if options.buffer_defaults then
+    vim.api.nvim_buf_set_option(bufnr, 'omnifunc', 'v:lua.vim.lsp.omnifunc')
+    vim.api.nvim_buf_set_option(bufnr, 'tagfunc', 'v:lua.vim.lsp.tagfunc')
+    vim.keymap.set('n', 'K', vim.lsp.buf.hover, { buffer = bufnr, desc = 'Kel: hover' })
+  end
+  if options.on_attach then options.on_attach(client, bufnr) end
 end
 
 function M.attach(bufnr)
@@ -50,8 +81,8 @@ function M.attach(bufnr)
       name = 'kel',
       cmd = options.cmd,
       root_dir = root,
-      on_attach = options.on_attach,
-      capabilities = options.capabilities,
+      on_attach = on_attach,
+      capabilities = client_capabilities(),
       settings = options.settings,
       init_options = options.init_options,
       on_exit = function()
