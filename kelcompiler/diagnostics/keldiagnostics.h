@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// Every script error passes through ReportError, which counts it in
-// g_iErrorCount and takes it down in g_ReportedErrors, pointing at
-// g_FaultSpan. Nothing is printed during a compile.
+// The error codes and the line KelCompiler prints for a diagnostic. A
+// compile reports its diagnostics into its own state (KelCompileState).
 
 // Error codes of the diagnostics. 3 and 8 are not used.
 enum KelErrorCode : int
@@ -27,20 +26,7 @@ enum KelErrorCode : int
     ERROR_NESTED_TOO_DEEPLY = 15,
 };
 
-// Counts one error and takes it down: "<source>(<line>) : error C<code>:
-// <message>" is what KelCompiler prints for it.
-void ReportError(const char* pMessage, int iCode);
-void ReportError(const std::string& sMessage, int iCode);
-
 // "<source>(<line>) : error C<code>: <message>", the message as given.
 std::string FormatErrorLine(const std::string& sSourceName, int iLine, int iCode, const std::string& sMessage);
-
-// Tests of the phases below the compile watch the diagnostics as they are
-// reported: the listener gets each one's printed line. No listener: none.
-void SetReportedErrorListener(void (*pfnListener)(const std::string& sPrintedLine));
-
-// Code 1 and code 9 reports of an identifier; null gives the syntax error text.
-void ReportUndeclaredIdentifier(const char* pIdentifier);
-void ReportWastedIdentifier(const char* pIdentifier);
 
 #endif

@@ -9,6 +9,7 @@
 #include "kelprogram.h"
 #include "keloutputset.h"
 #include "kelsafeoutputfile.h"
+#include "kelsymboltable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -155,7 +156,10 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 void TamCompiler::MakeDataSegment(KelProgram* pProgram) const
 {
     KEL_CHECK(pProgram);
-    ::MakeDataSegment(*pProgram);
+    // Between compiles the symbol table holds the catalogue alone.
+    KelSymbolTable Table;
+    Table.BeginWithCatalogue();
+    ::MakeDataSegment(*pProgram, Table);
 }
 
 bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram, KelOutputSet& Outputs) const
