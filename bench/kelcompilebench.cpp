@@ -85,7 +85,8 @@ std::string WriteScript(const std::string& sName, const std::string& sScript)
 struct KelBenchContext
 {
     KelArena m_Arena;
-    KelCompileContext m_Context{m_Arena};
+    KelSymbolTable m_Table;
+    KelCompileContext m_Context{m_Arena, m_Table};
     KelBenchContext() { m_Context.m_SymbolTable.BeginWithCatalogue(); }
     ~KelBenchContext() { KelTreeNode::DeleteAll(m_Context); }
 };

@@ -113,8 +113,8 @@ class KelCompileRun
 {
 public:
     KelCompileRun(const KelCompileInput& Input, KelCompileOutput& Output, KelArena& SyntaxTreeArena,
-                  KelArena& InstructionArena)
-        : m_Input(Input), m_Output(Output), m_Text(Input.m_Source), m_Context(SyntaxTreeArena),
+                  KelArena& InstructionArena, KelSymbolTable& SymbolTable)
+        : m_Input(Input), m_Output(Output), m_Text(Input.m_Source), m_Context(SyntaxTreeArena, SymbolTable),
           m_InstructionArena(InstructionArena)
     {
     }
@@ -434,9 +434,12 @@ void KelCompileRun::TakeDiagnostics()
 void KelCompileRun::Leave()
 {
     ReleaseParserStacks(m_Context);
-    // The arenas stay with the compiler, each with its first block.
+    // The arenas stay with the compiler, each with a block for the next
+    // compile, and so does the table's storage (emptied down to the
+    // catalogue).
     m_InstructionArena.Reset();
     m_Context.m_SyntaxTreeArena.Reset();
+    m_Context.m_SymbolTable.BeginWithCatalogue();
 }
 }
 
@@ -454,7 +457,7 @@ KelCompileOutput KelScriptCompiler::CompileScript(const KelCompileInput& Input)
     KelCompileOutput Output;
     try
     {
-        KelCompileRun Run(Input, Output, m_SyntaxTreeArena, m_InstructionArena);
+        KelCompileRun Run(Input, Output, m_SyntaxTreeArena, m_InstructionArena, m_SymbolTable);
         try
         {
             Run.Run();

@@ -3,6 +3,7 @@
 
 #include "kelarena.h"
 #include "kelcompileoutput.h"
+#include "kelsymboltable.h"
 
 // The compile as a library: a script's text in; the program image, the map,
 // the diagnostics with their source ranges and, on request, the script's
@@ -33,6 +34,9 @@ private:
     // compile; each arena keeps its first block for the next.
     KelArena m_SyntaxTreeArena;
     KelArena m_InstructionArena;
+    // The symbol table every compile of this compiler fills, lent to one
+    // compile at a time; between compiles it holds the catalogue alone.
+    KelSymbolTable m_SymbolTable;
 };
 
 #endif

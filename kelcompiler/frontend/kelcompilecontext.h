@@ -15,18 +15,23 @@ class KelReferenceRecorder;
 
 // Everything one compile keeps while it runs, made by the compile and
 // handed to the scanner and the parser (their only parameter): the compile
-// state (KelCompileState, the base), the compile's single symbol table and
-// its stack of argument collectors, the scanner's place, the parser's error
-// recovery, and what the compile attaches to the parse. Nothing of a compile
+// state (KelCompileState, the base), the compile's single symbol table (the
+// compiler object's, which keeps the table's storage from one compile to the
+// next) and its stack of argument collectors, the scanner's place, the
+// parser's error recovery, and what the compile attaches to the parse. Nothing of a compile
 // is process-wide, so compiles on several threads never meet; the built-in
 // catalogue they all begin with is constant data (KelCatalogueSymbols).
 class KelCompileContext : public KelCompileState
 {
 public:
-    explicit KelCompileContext(KelArena& SyntaxTreeArena) : KelCompileState(SyntaxTreeArena) {}
+    // SymbolTable is the compile's alone while the context lives.
+    KelCompileContext(KelArena& SyntaxTreeArena, KelSymbolTable& SymbolTable)
+        : KelCompileState(SyntaxTreeArena), m_SymbolTable(SymbolTable)
+    {
+    }
 
     // The symbol table of the compile (the one KelSymbolTable a run once had).
-    KelSymbolTable m_SymbolTable;
+    KelSymbolTable& m_SymbolTable;
     // The argument-collector stack of the compile (the one
     // KelFlexToBisonPasserStack a run once had).
     KelFlexToBisonPasserStack m_PasserStack;

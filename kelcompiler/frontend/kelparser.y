@@ -25,7 +25,9 @@
 #include <type_traits>
 #include <vector>
 
-#define yylex ScanToken
+// The scanner writes the token's value and place where the parse told it
+// (%initial-action).
+#define yylex(pValue, pLocation, Context) ScanToken(Context)
 
 namespace
 {
@@ -182,12 +184,18 @@ struct KelNameToken
 }
 
 %code provides {
-// The scanner, the parser's yylex (kelscanner.re).
-int ScanToken(YYSTYPE* pValue, KelParserLocation* pLocation, KelCompileContext& Context);
+// The scanner, the parser's yylex (kelscanner.re): the next token's code;
+// its value and place go where the context's scanner state points.
+int ScanToken(KelCompileContext& Context);
 }
 
 %define api.pure full
 %param {KelCompileContext& Context}
+
+%initial-action {
+    Context.m_Scanner.m_pValue = &yylval;
+    Context.m_Scanner.m_pLocation = &yylloc;
+}
 
 %locations
 %define api.location.type {KelParserLocation}

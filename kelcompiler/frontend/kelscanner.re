@@ -68,11 +68,11 @@ inline void AddToken(KelScannerState& Scanner, KelScriptTokenKind eKind)
 
 // A token's range is its text: byte offsets into the scanned text. The
 // parser gets it, and the scanner keeps it as the last token's.
-void SetTokenSpan(KelScannerState& Scanner, KelParserLocation* pLocation, const KelByte* pBegin, const KelByte* pEnd)
+void SetTokenSpan(KelScannerState& Scanner, const KelByte* pBegin, const KelByte* pEnd)
 {
     const KelTextSpan Span{static_cast<uint32_t>(pBegin - Scanner.m_pText), static_cast<uint32_t>(pEnd - Scanner.m_pText)};
     Scanner.m_LastTokenSpan = Span;
-    *pLocation = {Span.m_uiBegin, Span.m_uiEnd};
+    *Scanner.m_pLocation = {Span.m_uiBegin, Span.m_uiEnd};
 }
 
 // Decimal digits as a 32-bit two's-complement integer: larger numbers wrap.
@@ -228,25 +228,23 @@ const KelByte* ScanBlockComment(KelCompileContext& Context, const KelByte*& rpCu
 
 // A float literal; its value is worked out first, while nothing else is
 // kept.
-[[gnu::noinline]] int ReturnFloat(KelCompileContext& Context, YYSTYPE* pValue, KelParserLocation* pLocation,
-                                  const KelByte* pToken, const KelByte* pEnd)
+[[gnu::noinline]] int ReturnFloat(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
 {
-    pValue->fValue = FloatValue(pToken, pEnd);
-    SetTokenSpan(Context.m_Scanner, pLocation, pToken, pEnd);
+    Context.m_Scanner.m_pValue->fValue = FloatValue(pToken, pEnd);
+    SetTokenSpan(Context.m_Scanner, pToken, pEnd);
     AddToken(Context.m_Scanner, KelScriptTokenKind::NUMBER);
     return TOKEN_FLOAT_CONST;
 }
 
 // A string literal: its newlines are counted, its text without the quotes
 // handed over.
-[[gnu::noinline]] int ReturnString(KelCompileContext& Context, YYSTYPE* pValue, KelParserLocation* pLocation,
-                                   const KelByte* pToken, const KelByte* pEnd)
+[[gnu::noinline]] int ReturnString(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
 {
-    SetTokenSpan(Context.m_Scanner, pLocation, pToken, pEnd);
+    SetTokenSpan(Context.m_Scanner, pToken, pEnd);
     AddToken(Context.m_Scanner, KelScriptTokenKind::STRING);
     const size_t uiLength = static_cast<size_t>(pEnd - pToken);
     Context.m_iLineNumber += CountNewlines(pToken, uiLength);
-    pValue->pString = CopyScannedText(Context.m_Scanner, pToken + 1, uiLength - 2);
+    Context.m_Scanner.m_pValue->pString = CopyScannedText(Context.m_Scanner, pToken + 1, uiLength - 2);
     return TOKEN_STRING;
 }
 
@@ -259,7 +257,7 @@ std::string_view GetTokenText(const KelScannerState& Scanner)
 
 // A built-in's name: it opens the call's argument list, begun before the
 // function is stored in it.
-[[gnu::noinline]] int ReturnFunction(KelCompileContext& Context, YYSTYPE* pValue, KelSymbol* pSymbol)
+[[gnu::noinline]] int ReturnFunction(KelCompileContext& Context, KelSymbol* pSymbol)
 {
     AddToken(Context.m_Scanner, KelScriptTokenKind::FUNCTION);
     const KelTextSpan Name = Context.m_Scanner.m_LastTokenSpan;
@@ -267,15 +265,15 @@ std::string_view GetTokenText(const KelScannerState& Scanner)
     KelFlexToBisonPasser& Passer = Context.m_PasserStack.GetCurrentPasser();
     Passer.SetSymbol(pSymbol);
     Passer.SetNameSpan(Name);
-    pValue->pString = nullptr;
+    Context.m_Scanner.m_pValue->pString = nullptr;
     return TOKEN_LEX_FUNCTION;
 }
 
 // A name without a symbol: only such a name needs its text later.
-[[gnu::noinline]] int ReturnNewName(KelScannerState& Scanner, YYSTYPE* pValue)
+[[gnu::noinline]] int ReturnNewName(KelScannerState& Scanner)
 {
     AddToken(Scanner, KelScriptTokenKind::NAME);
-    pValue->name.pSymbol = nullptr;
+    Scanner.m_pValue->name.pSymbol = nullptr;
     const std::string_view Text = GetTokenText(Scanner);
     Scanner.m_pNameText = CopyScannedText(Scanner, reinterpret_cast<const KelByte*>(Text.data()), Text.size());
     return TOKEN_ID;
@@ -283,25 +281,24 @@ std::string_view GetTokenText(const KelScannerState& Scanner)
 
 // A name: looked up once. After the lookup nothing is kept but the symbol,
 // the token's text being found again through its span.
-[[gnu::noinline]] int ReturnName(KelCompileContext& Context, YYSTYPE* pValue, KelParserLocation* pLocation,
-                                 const KelByte* pToken, const KelByte* pEnd)
+[[gnu::noinline]] int ReturnName(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
 {
     KelScannerState& Scanner = Context.m_Scanner;
-    SetTokenSpan(Scanner, pLocation, pToken, pEnd);
+    SetTokenSpan(Scanner, pToken, pEnd);
     const std::string_view Text = GetTokenText(Scanner);
     KelSymbol* pSymbol =
         Context.m_SymbolTable.Find(KelNameKey::MakeInText(Text, Scanner.m_LastTokenSpan.m_uiBegin), Text);
     if (!pSymbol)
-        return ReturnNewName(Scanner, pValue);
+        return ReturnNewName(Scanner);
     if (pSymbol->GetType() == SYMBOL_FUNCTION)
-        return ReturnFunction(Context, pValue, pSymbol);
-    pValue->name.pSymbol = pSymbol;
+        return ReturnFunction(Context, pSymbol);
+    Context.m_Scanner.m_pValue->name.pSymbol = pSymbol;
     AddToken(Scanner, KelScriptTokenKind::NAME);
     return TOKEN_ID;
 }
 }
 
-int ScanToken(YYSTYPE* pValue, KelParserLocation* pLocation, KelCompileContext& Context)
+int ScanToken(KelCompileContext& Context)
 {
     KelScannerState& Scanner = Context.m_Scanner;
     const KelByte* pCursor = Scanner.m_pCursor;
@@ -312,7 +309,7 @@ int ScanToken(YYSTYPE* pValue, KelParserLocation* pLocation, KelCompileContext& 
 // Every token the parser gets: its range, its kind for the token list, and
 // where the next call goes on.
 #define KEL_TOKEN(eKind)                                                                                              \
-    SetTokenSpan(Scanner, pLocation, pToken, pCursor);                                                                 \
+    SetTokenSpan(Scanner, pToken, pCursor);                                                                 \
     Scanner.m_pCursor = pCursor;                                                                                       \
     AddToken(Scanner, KelScriptTokenKind::eKind)
         /*!re2c
@@ -355,24 +352,24 @@ int ScanToken(YYSTYPE* pValue, KelParserLocation* pLocation, KelCompileContext& 
             ","                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_COMMA; }
 
             [0-9]+                      {
-                                            pValue->iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
+                                            Scanner.m_pValue->iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
                                             KEL_TOKEN(NUMBER);
                                             return TOKEN_INT_CONST;
                                         }
 
             [0-9]+ "." [0-9]*           {
                                             Scanner.m_pCursor = pCursor;
-                                            return ReturnFloat(Context, pValue, pLocation, pToken, pCursor);
+                                            return ReturnFloat(Context, pToken, pCursor);
                                         }
 
             [A-Za-z_][A-Za-z0-9_]*      {
                                             Scanner.m_pCursor = pCursor;
-                                            return ReturnName(Context, pValue, pLocation, pToken, pCursor);
+                                            return ReturnName(Context, pToken, pCursor);
                                         }
 
             ["] [^"\x00]* ["]           {
                                             Scanner.m_pCursor = pCursor;
-                                            return ReturnString(Context, pValue, pLocation, pToken, pCursor);
+                                            return ReturnString(Context, pToken, pCursor);
                                         }
 
             // A comment is one token of the list, from its opening to the
@@ -388,7 +385,7 @@ int ScanToken(YYSTYPE* pValue, KelParserLocation* pLocation, KelCompileContext& 
             "\x00"                      {
                                             if (pToken == Scanner.m_pLimit)
                                             {
-                                                SetTokenSpan(Scanner, pLocation, pToken, pToken);
+                                                SetTokenSpan(Scanner, pToken, pToken);
                                                 Scanner.m_pCursor = pToken;
                                                 return 0;
                                             }
@@ -438,6 +435,8 @@ void EndScanning(KelCompileContext& Context)
     Scanner.m_pCursor = Scanner.m_pText;
     Scanner.m_pLimit = Scanner.m_pText;
     Scanner.m_pTokens = nullptr;
+    Scanner.m_pValue = nullptr;
+    Scanner.m_pLocation = nullptr;
 }
 
 void ReleaseScannedTexts(KelCompileContext& Context)

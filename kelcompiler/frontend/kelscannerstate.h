@@ -7,6 +7,8 @@
 #include <vector>
 
 class KelScriptTokenSink;
+struct KelParserLocation;
+union YYSTYPE;
 
 // Where the scanner of one compile stands: the text it reads, its place in
 // it, the texts it hands the parser and the token list it fills. Each
@@ -37,6 +39,12 @@ struct KelScannerState
     // Where the last token read stands (the end of the input once it is
     // read).
     KelTextSpan m_LastTokenSpan;
+
+    // Where the parser takes each token's value and place from: its own
+    // two variables, set when the parse begins. The scanner then has one
+    // parameter, the context: nothing else stays in its registers.
+    YYSTYPE* m_pValue = nullptr;
+    KelParserLocation* m_pLocation = nullptr;
 };
 
 #endif

@@ -62,7 +62,12 @@ protected:
     KelCompileContext& Ctx() { return *m_Context; }
 
     // The next token of the source being scanned.
-    int Next() { return ScanToken(&m_Value, &m_Location, Ctx()); }
+    int Next()
+    {
+        Ctx().m_Scanner.m_pValue = &m_Value;
+        Ctx().m_Scanner.m_pLocation = &m_Location;
+        return ScanToken(Ctx());
+    }
 
     // Fills the symbol table with the catalogue, "Me" and "Player", as a
     // compile does before it scans.

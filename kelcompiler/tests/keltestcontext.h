@@ -6,6 +6,7 @@
 #include "keldiagnostics.h"
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"
+#include "kelsymboltable.h"
 #include "keltreenode.h"
 
 #include <string>
@@ -17,7 +18,7 @@
 class KelTestContext
 {
 public:
-    explicit KelTestContext(const std::string& sSourceName = "t.kel") : m_Context(m_Arena)
+    explicit KelTestContext(const std::string& sSourceName = "t.kel") : m_Context(m_Arena, m_Table)
     {
         m_Context.m_szSourceFilename = sSourceName;
     }
@@ -54,6 +55,7 @@ public:
 
 private:
     KelArena m_Arena;
+    KelSymbolTable m_Table;
     KelCompileContext m_Context;
 };
 
