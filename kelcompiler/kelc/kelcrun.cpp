@@ -138,7 +138,7 @@ int KelcRun::CompileScript(size_t uiScript)
         m_Options.m_bHasProgramName ? m_Options.m_sProgramName : std::filesystem::path(sScript).filename().string();
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = true;
-    const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+    const KelCompileOutput Output = m_Compiler.CompileScript(Input);
 
     if (!Output.m_Diagnostics.empty())
     {

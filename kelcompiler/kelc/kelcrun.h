@@ -2,6 +2,7 @@
 #define KELCRUN_H
 
 #include "kelcoutputnames.h"
+#include "kelscriptcompiler.h"
 
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ private:
     const KelcOptions& m_Options;
     KelcDiagnosticPrinter& m_Printer;
     std::vector<KelcOutputNames> m_Names; // one per script, unless --check
+    // One compiler for all scripts of the run: its memory serves each.
+    KelScriptCompiler m_Compiler;
 };
 
 #endif
