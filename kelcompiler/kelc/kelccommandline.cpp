@@ -15,6 +15,7 @@ enum class KelcOption
     MANUAL,
     FUNCTION_TABLE,
     DIAGNOSTICS_FORMAT,
+    JOBS,
     HELP,
     VERSION,
 };
@@ -35,6 +36,7 @@ constexpr KelcLongOption s_aLongOptions[] = {
     {"manual", true, KelcOption::MANUAL},
     {"function-table", true, KelcOption::FUNCTION_TABLE},
     {"diagnostics-format", true, KelcOption::DIAGNOSTICS_FORMAT},
+    {"jobs", true, KelcOption::JOBS},
     {"help", false, KelcOption::HELP},
     {"version", false, KelcOption::VERSION},
 };
@@ -122,6 +124,25 @@ bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sSh
         rsError = "invalid argument '" + sValue + "' for '" + sShownName +
                   "' (valid arguments are 'text', 'gnu', 'json' and 'sarif')";
         return false;
+    }
+    case KelcOption::JOBS:
+    {
+        // A whole number from 1 on, at most the scripts one run can take
+        // in any case.
+        int iJobs = 0;
+        bool bNumber = !sValue.empty() && sValue.size() <= 4;
+        for (char c : sValue)
+        {
+            bNumber = bNumber && c >= '0' && c <= '9';
+            iJobs = iJobs * 10 + (c - '0');
+        }
+        if (!bNumber || iJobs < 1 || iJobs > 1024)
+        {
+            rsError = "invalid argument '" + sValue + "' for '" + sShownName + "' (a number from 1 to 1024)";
+            return false;
+        }
+        rOptions.m_iJobs = iJobs;
+        return true;
     }
     case KelcOption::HELP:
         rOptions.m_bHelp = true;
@@ -231,7 +252,7 @@ bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptio
                 rOptions.m_bHelp = true;
                 continue;
             }
-            if (c != 'o')
+            if (c != 'o' && c != 'j')
             {
                 rsError = std::string("invalid option -- '") + c + "'";
                 return false;
@@ -243,10 +264,11 @@ bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptio
                 sValue = Arguments[++i];
             else
             {
-                rsError = "option requires an argument -- 'o'";
+                rsError = std::string("option requires an argument -- '") + c + "'";
                 return false;
             }
-            if (!Apply(KelcOption::OUTPUT, sValue, "-o", rOptions, rsError))
+            if (!Apply(c == 'o' ? KelcOption::OUTPUT : KelcOption::JOBS, sValue, std::string("-") + c, rOptions,
+                       rsError))
                 return false;
             break;
         }
@@ -288,6 +310,8 @@ const char* KelcCommandLine::GetHelpText()
            "                           json   one JSON object per diagnostic and line\n"
            "                           sarif  one SARIF 2.1.0 log for the whole run\n"
            "\n"
+           "  -j, --jobs=N             compile N scripts at once (default: one per processor);\n"
+           "                           diagnostics and outputs are those of one after another\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"

@@ -40,6 +40,10 @@ struct KelcOptions
 
     KelcDiagnosticFormat m_eFormat = KelcDiagnosticFormat::TEXT;
 
+    // -j N, --jobs N: how many scripts are compiled at once; 0: one per
+    // processor the machine has.
+    int m_iJobs = 0;
+
     bool m_bHelp = false;
     bool m_bVersion = false;
 };

@@ -12,9 +12,15 @@
 #include "kelscriptcompiler.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -115,21 +121,35 @@ int KelcRun::Run()
         }
     }
     if (bCanWrite)
-        for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
-            iStatus = std::max(iStatus, CompileScript(i));
+    {
+        size_t uiJobs = m_Options.m_iJobs > 0 ? static_cast<size_t>(m_Options.m_iJobs)
+                                              : std::max(1u, std::thread::hardware_concurrency());
+        uiJobs = std::min(uiJobs, m_Options.m_Scripts.size());
+        if (uiJobs > 1)
+            CompileOnThreads(uiJobs, iStatus);
+        else
+            for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
+            {
+                KelcCompiledScript Script = CompileScript(i, m_Compiler);
+                iStatus = std::max(iStatus, FinishScript(i, Script));
+            }
+    }
     m_Printer.Finish(iStatus);
     return iStatus;
 }
 
-int KelcRun::CompileScript(size_t uiScript)
+KelcRun::KelcCompiledScript KelcRun::CompileScript(size_t uiScript, KelScriptCompiler& Compiler) const
 {
+    KelcCompiledScript Script;
     const std::string& sScript = m_Options.m_Scripts[uiScript];
     std::string sSource;
     std::string sError;
     if (!KelcSourceFile::Read(sScript, sSource, sError))
     {
-        m_Printer.ReportProblem(sScript, "cannot read " + Quote(sScript) + ": " + sError);
-        return m_ciTrouble;
+        Script.m_bHasProblem = true;
+        Script.m_sProblem = "cannot read " + Quote(sScript) + ": " + sError;
+        Script.m_iStatus = m_ciTrouble;
+        return Script;
     }
 
     KelCompileInput Input;
@@ -138,31 +158,49 @@ int KelcRun::CompileScript(size_t uiScript)
         m_Options.m_bHasProgramName ? m_Options.m_sProgramName : std::filesystem::path(sScript).filename().string();
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = true;
-    const KelCompileOutput Output = m_Compiler.CompileScript(Input);
+    Script.m_Output = Compiler.CompileScript(Input);
+    const KelCompileOutput& Output = Script.m_Output;
 
     if (!Output.m_Diagnostics.empty())
     {
         const KelLineIndex Lines(sSource);
         for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
-            m_Printer.Report(KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines));
+            Script.m_Diagnostics.push_back(KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines));
     }
 
-    int iStatus = m_ciCompiled;
     if (Output.m_bScannerFatalError)
     {
-        m_Printer.ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage);
-        iStatus = m_ciTrouble;
+        Script.m_bHasProblem = true;
+        Script.m_sProblem = "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage;
+        Script.m_iStatus = m_ciTrouble;
     }
     else if (Output.m_bOutOfMemory)
     {
-        m_Printer.ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": out of memory");
-        iStatus = m_ciTrouble;
+        Script.m_bHasProblem = true;
+        Script.m_sProblem = "cannot compile " + Quote(sScript) + ": out of memory";
+        Script.m_iStatus = m_ciTrouble;
     }
     else if (!Output.Succeeded())
-        iStatus = m_ciScriptErrors;
+        Script.m_iStatus = m_ciScriptErrors;
+    return Script;
+}
 
+int KelcRun::FinishScript(size_t uiScript, KelcCompiledScript& Script)
+{
+    const std::string& sScript = m_Options.m_Scripts[uiScript];
+    for (const KelcLocatedDiagnostic& Diagnostic : Script.m_Diagnostics)
+        m_Printer.Report(Diagnostic);
+    if (Script.m_bHasProblem)
+        m_Printer.ReportProblem(sScript, Script.m_sProblem);
+    // A script that could not be read leaves its outputs as they are.
+    if (Script.m_bHasProblem && Script.m_Diagnostics.empty() && !Script.m_Output.m_bScannerFatalError &&
+        !Script.m_Output.m_bOutOfMemory)
+        return Script.m_iStatus;
+
+    const int iStatus = Script.m_iStatus;
     if (m_Options.m_bCheck)
         return iStatus;
+    std::string sError;
     const KelcOutputNames& Names = m_Names[uiScript];
     if (iStatus != m_ciCompiled)
     {
@@ -173,6 +211,7 @@ int KelcRun::CompileScript(size_t uiScript)
         }
         return iStatus;
     }
+    const KelCompileOutput& Output = Script.m_Output;
     if (!KelcScriptOutputs::Write(Names, *Output.m_pProgram, Output.m_iNumberOfFunctionsInSymbolTable, Output.m_Map,
                                   sError))
     {
@@ -180,6 +219,52 @@ int KelcRun::CompileScript(size_t uiScript)
         return m_ciTrouble;
     }
     return m_ciCompiled;
+}
+
+void KelcRun::CompileOnThreads(size_t uiJobs, int& riStatus)
+{
+    const size_t uiScripts = m_Options.m_Scripts.size();
+    std::vector<std::optional<KelcCompiledScript>> Done(uiScripts);
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::atomic<size_t> uiNext = 0;
+    auto Work = [&] {
+        KelScriptCompiler Compiler;
+        for (size_t i; (i = uiNext++) < uiScripts;)
+        {
+            KelcCompiledScript Script;
+            try
+            {
+                Script = CompileScript(i, Compiler);
+            }
+            catch (const std::bad_alloc&)
+            {
+                Script = KelcCompiledScript();
+                Script.m_bHasProblem = true;
+                Script.m_sProblem = "cannot compile " + Quote(m_Options.m_Scripts[i]) + ": out of memory";
+                Script.m_iStatus = m_ciTrouble;
+                Script.m_Output.m_bOutOfMemory = true;
+            }
+            const std::lock_guard<std::mutex> Guard(Lock);
+            Done[i] = std::move(Script);
+            Ready.notify_all();
+        }
+    };
+    std::vector<std::thread> Threads;
+    for (size_t i = 0; i < uiJobs; ++i)
+        Threads.emplace_back(Work);
+    // In script order, as each is ready.
+    for (size_t i = 0; i < uiScripts; ++i)
+    {
+        std::unique_lock<std::mutex> Guard(Lock);
+        Ready.wait(Guard, [&] { return Done[i].has_value(); });
+        KelcCompiledScript Script = std::move(*Done[i]);
+        Done[i].reset();
+        Guard.unlock();
+        riStatus = std::max(riStatus, FinishScript(i, Script));
+    }
+    for (std::thread& Thread : Threads)
+        Thread.join();
 }
 
 int KelcRun::WriteManual()

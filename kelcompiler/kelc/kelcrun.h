@@ -1,6 +1,8 @@
 #ifndef KELCRUN_H
 #define KELCRUN_H
 
+#include "kelclocateddiagnostic.h"
+#include "kelcompileoutput.h"
 #include "kelcoutputnames.h"
 #include "kelscriptcompiler.h"
 
@@ -10,11 +12,14 @@
 struct KelcOptions;
 class KelcDiagnosticPrinter;
 
-// One kelc run over its scripts, all compiled in this process one after
-// the other: each script is read, compiled, its diagnostics printed, and
-// then either its image and map are written together, or (when it has
-// errors) the image and map an earlier run left are removed. A script that
-// cannot be read or written does not stop the others.
+// One kelc run over its scripts, all compiled in this process: each script
+// is read, compiled, its diagnostics printed, and then either its image and
+// map are written together, or (when it has errors) the image and map an
+// earlier run left are removed. A script that cannot be read or written
+// does not stop the others. With more than one job the scripts are read and
+// compiled on as many threads at once, each with a compiler of its own; the
+// diagnostics are printed and the outputs written in script order, so the
+// run prints and writes what it would one script after another.
 class KelcRun
 {
 public:
@@ -35,7 +40,21 @@ public:
     int Run();
 
 private:
-    int CompileScript(size_t uiScript);
+    // What reading and compiling one script gave, before anything of it is
+    // printed or written.
+    struct KelcCompiledScript
+    {
+        int m_iStatus = m_ciCompiled;
+        bool m_bHasProblem = false; // a file problem: m_sProblem says which
+        std::string m_sProblem;
+        std::vector<KelcLocatedDiagnostic> m_Diagnostics;
+        KelCompileOutput m_Output;
+    };
+
+    KelcCompiledScript CompileScript(size_t uiScript, KelScriptCompiler& Compiler) const;
+    // Prints what the compile found and writes or removes the outputs.
+    int FinishScript(size_t uiScript, KelcCompiledScript& Script);
+    void CompileOnThreads(size_t uiJobs, int& riStatus);
     int WriteManual();
     int WriteFunctionTable();
 
