@@ -71,9 +71,9 @@ bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
 
 void KelByteCodeEncoder::ReportOperandOutOfRange(KelCompileState& State, const KelOperandFault& Fault)
 {
-    State.ReportUncoded(Fault.m_bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address "
-                                        "out of 65535 range, script is too long."
-                                      : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in DataTable out "
-                                        "of 65535 range, script is too long.",
+    State.ReportUncoded(Fault.m_bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to "
+                                        "address out of 65535 range, script is too long."
+                                      : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in "
+                                        "DataTable out of 65535 range, script is too long.",
                         Fault.m_iLine);
 }

@@ -17,55 +17,55 @@
 // -Wparentheses) get rows of their own severity.
 #define KEL_DIAGNOSTIC_CODES(X)                                                                                        \
     X(1, ERROR_UNDECLARED_IDENTIFIER, Error, "UndeclaredIdentifier", "Undeclared identifier or syntax error",          \
-      "A name is used that no declaration above it introduced, or the statement does not follow the grammar. The "      \
-      "diagnostic points at the name, or at the token where the parser could not go on.",                               \
+      "A name is used that no declaration above it introduced, or the statement does not follow the grammar. The "     \
+      "diagnostic points at the name, or at the token where the parser could not go on.",                              \
       "Declare the name before its first use (int Count;), check its spelling and case, or mend the statement at "     \
-      "the token shown; a missing ';' is found at the token after it.",                                                 \
-      "c0001-syntax-error-or-a-name-that-was-never-declared")                                                           \
-    X(2, ERROR_FUNCTION_ARGUMENT, Error, "ArgumentType", "Function argument of the wrong type",                         \
-      "An argument of a built-in function call has a type the function does not take at that position.",             \
+      "the token shown; a missing ';' is found at the token after it.",                                                \
+      "c0001-syntax-error-or-a-name-that-was-never-declared")                                                          \
+    X(2, ERROR_FUNCTION_ARGUMENT, Error, "ArgumentType", "Function argument of the wrong type",                        \
+      "An argument of a built-in function call has a type the function does not take at that position.",               \
       "Pass a value of the type the signature gives (the note shows it): 1.0 where a FLOAT is wanted, a variable "     \
-      "of the right type, or a call that returns that type.",                                                           \
-      "c0002-an-argument-of-the-wrong-type")                                                                            \
-    X(4, ERROR_COMPARISON_TYPES, Error, "ComparisonTypes", "Comparison of different types",                             \
-      "The two sides of a comparison have different types.",                                                            \
+      "of the right type, or a call that returns that type.",                                                          \
+      "c0002-an-argument-of-the-wrong-type")                                                                           \
+    X(4, ERROR_COMPARISON_TYPES, Error, "ComparisonTypes", "Comparison of different types",                            \
+      "The two sides of a comparison have different types.",                                                           \
       "Compare values of one type: convert one side first, or compare with a literal of the other side's type.",       \
-      "c0004-comparing-values-of-different-types")                                                                      \
-    X(5, ERROR_IF_CONDITION, Error, "IfCondition", "Unsupported if condition",                                          \
+      "c0004-comparing-values-of-different-types")                                                                     \
+    X(5, ERROR_IF_CONDITION, Error, "IfCondition", "Unsupported if condition",                                         \
       "The condition of an if is a text, a point or a quaternion, which cannot be tested.",                            \
       "Test a number or a comparison instead, such as if (Count > 0).", "c0005-an-if-condition-of-the-wrong-type")     \
-    X(6, ERROR_MATH_OPERATOR, Error, "MathOperator", "Arithmetic on unsupported or different types",                    \
+    X(6, ERROR_MATH_OPERATOR, Error, "MathOperator", "Arithmetic on unsupported or different types",                   \
       "An arithmetic operator is applied to values of different types, or to types it does not work on.",              \
       "Use INT, FLOAT or POINT operands of one type (a point may be scaled by a float); convert explicitly first.",    \
-      "c0006-arithmetic-on-the-wrong-types")                                                                            \
-    X(7, ERROR_ASSIGN_CONVERSION, Error, "AssignConversion", "Assignment without a conversion",                         \
+      "c0006-arithmetic-on-the-wrong-types")                                                                           \
+    X(7, ERROR_ASSIGN_CONVERSION, Error, "AssignConversion", "Assignment without a conversion",                        \
       "The value assigned has a type the variable cannot take.",                                                       \
-      "Assign a value of the variable's type, or declare the variable with the type of the value.",                   \
-      "c0007-a-value-that-does-not-fit-the-variable")                                                                   \
-    X(9, ERROR_WASTED_IDENTIFIER, Error, "WastedIdentifier", "Undeclared identifier followed by another one",           \
+      "Assign a value of the variable's type, or declare the variable with the type of the value.",                    \
+      "c0007-a-value-that-does-not-fit-the-variable")                                                                  \
+    X(9, ERROR_WASTED_IDENTIFIER, Error, "WastedIdentifier", "Undeclared identifier followed by another one",          \
       "An undeclared name was still waiting to be reported when the next undeclared name was read.",                   \
       "Declare the name or correct its spelling; the note suggests the closest known name.",                           \
-      "c0009-an-unknown-name-followed-by-another-one")                                                                  \
+      "c0009-an-unknown-name-followed-by-another-one")                                                                 \
     X(10, ERROR_NOT_ENOUGH_ARGUMENTS, Error, "NotEnoughArguments", "Too few arguments in a call",                      \
       "A call of a built-in function gives fewer arguments than the function takes.",                                  \
-      "Give every argument the signature lists (the note shows it).", "c0010-too-few-arguments")                        \
-    X(11, ERROR_TOO_MANY_ARGUMENTS, Error, "TooManyArguments", "Too many arguments in a call",                          \
+      "Give every argument the signature lists (the note shows it).", "c0010-too-few-arguments")                       \
+    X(11, ERROR_TOO_MANY_ARGUMENTS, Error, "TooManyArguments", "Too many arguments in a call",                         \
       "A call of a built-in function gives more arguments than the function takes.",                                   \
-      "Remove the arguments the signature does not list (the note shows it).", "c0011-too-many-arguments")              \
-    X(12, ERROR_REDEFINITION, Error, "Redefinition", "Redefinition of a name",                                          \
-      "A declaration uses a name that is taken already: by another variable, a built-in function, Me or Player.",     \
+      "Remove the arguments the signature does not list (the note shows it).", "c0011-too-many-arguments")             \
+    X(12, ERROR_REDEFINITION, Error, "Redefinition", "Redefinition of a name",                                         \
+      "A declaration uses a name that is taken already: by another variable, a built-in function, Me or Player.",      \
       "Choose another name; all declarations of a script share one scope.", "c0012-a-name-declared-twice")             \
-    X(13, ERROR_TOO_MANY_CALL_ARGUMENTS, Error, "TooManyCallArguments", "A call with more than 10 arguments",           \
+    X(13, ERROR_TOO_MANY_CALL_ARGUMENTS, Error, "TooManyCallArguments", "A call with more than 10 arguments",          \
       "A call gives more than 10 arguments, more than a call can hold.",                                               \
-      "Give at most 10 arguments.", "c0013-more-than-10-arguments")                                                     \
+      "Give at most 10 arguments.", "c0013-more-than-10-arguments")                                                    \
     X(14, ERROR_CALLS_NESTED_TOO_DEEPLY, Error, "CallsNestedTooDeeply", "Calls nested more than 10 deep",              \
       "A call stands inside more than 10 open calls.",                                                                 \
       "Keep intermediate results in variables so that calls nest at most 10 deep.",                                    \
-      "c0014-calls-nested-more-than-10-deep")                                                                           \
+      "c0014-calls-nested-more-than-10-deep")                                                                          \
     X(15, ERROR_NESTED_TOO_DEEPLY, Error, "NestedTooDeeply", "A script nested too deeply for the parser",              \
       "Blocks, parentheses or statements are nested deeper than the parser's stack holds.",                            \
-      "Nest less deeply: split the nesting up with variables or separate statements.",                                \
-      "c0015-a-script-nested-too-deeply")                                                                               \
+      "Nest less deeply: split the nesting up with variables or separate statements.",                                 \
+      "c0015-a-script-nested-too-deeply")                                                                              \
     X(0, ERROR_SCRIPT_TOO_LONG, Error, "ScriptTooLong", "Script too long for the byte code's 16-bit operands",         \
       "The script has more symbols, or its code more bytes, than the 16-bit operands of the byte code can address. "   \
       "This message has no code of its own (shown as C0000).",                                                         \

@@ -51,7 +51,8 @@ Json MakeRules()
         const std::string sHelpUri = Rule.GetHelpUri(KelcRuleTable::GetGuideUrl());
         if (!sHelpUri.empty())
             Entry["helpUri"] = sHelpUri;
-        Entry["defaultConfiguration"]["level"] = Rule.m_eSeverity == KelDiagnosticSeverity::Warning ? "warning" : "error";
+        Entry["defaultConfiguration"]["level"] =
+            Rule.m_eSeverity == KelDiagnosticSeverity::Warning ? "warning" : "error";
         Rules.push_back(std::move(Entry));
     }
     return Rules;

@@ -88,7 +88,8 @@ void KelTreeNode::CheckAssignment(KelCompileState& State, const KelTextSpan& Spa
     case SYMBOL_STRING_VARIABLE:
     case SYMBOL_STRING_CONSTANT:
         if (iValue != STRING)
-            State.ReportError("assign expression: cannot perform type conversion to string\n", ERROR_ASSIGN_CONVERSION, Span);
+            State.ReportError("assign expression: cannot perform type conversion to string\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     case SYMBOL_INT_CONSTANT:
     case SYMBOL_INT_VARIABLE:
@@ -101,15 +102,18 @@ void KelTreeNode::CheckAssignment(KelCompileState& State, const KelTextSpan& Spa
         break;
     case SYMBOL_POINT_VARIABLE:
         if (iValue != POINT)
-            State.ReportError("assign expression: cannot perform type conversion to point\n", ERROR_ASSIGN_CONVERSION, Span);
+            State.ReportError("assign expression: cannot perform type conversion to point\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     case SYMBOL_CHARACTER:
         if (iValue != CHARACTER)
-            State.ReportError("assign expression: cannot perform type conversion to character reference\n", ERROR_ASSIGN_CONVERSION, Span);
+            State.ReportError("assign expression: cannot perform type conversion to character reference\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     case SYMBOL_QUATERNION_VARIABLE:
         if (iValue != QUATERNION)
-            State.ReportError("assign expression: cannot perform type conversion to quaternion\n", ERROR_ASSIGN_CONVERSION, Span);
+            State.ReportError("assign expression: cannot perform type conversion to quaternion\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     default: // functions, waypoints and objects take anything
         break;
@@ -126,13 +130,16 @@ void KelTreeNode::CheckArithmetic(KelCompileState& State, const KelTextSpan& Spa
     {
         const bool bPointAndFloat = (iLeft == POINT && iRight == FLOAT) || (iLeft == FLOAT && iRight == POINT);
         if (!bPointAndFloat)
-            State.ReportError("math operator: cannot apply math to different types, use explicit conversion first\n", ERROR_MATH_OPERATOR, Span);
+            State.ReportError("math operator: cannot apply math to different types, use explicit conversion first\n",
+                              ERROR_MATH_OPERATOR, Span);
         else if (m_iNodeType == NODE_ADD || m_iNodeType == NODE_SUBTRACT)
-            State.ReportError("math operator: this point and float operation is not supported\n", ERROR_MATH_OPERATOR, Span);
+            State.ReportError("math operator: this point and float operation is not supported\n",
+                              ERROR_MATH_OPERATOR, Span);
         // Scaling a point by a float is fine.
     }
     if (iLeft != INT && iLeft != POINT && iLeft != FLOAT)
-        State.ReportError("math operator: can only apply math to FLOAT or INT or POINT types\n", ERROR_MATH_OPERATOR, Span);
+        State.ReportError("math operator: can only apply math to FLOAT or INT or POINT types\n",
+                          ERROR_MATH_OPERATOR, Span);
 }
 
 void KelTreeNode::EvaluateCall(KelCompileState& State, const KelTextSpan& Span)
