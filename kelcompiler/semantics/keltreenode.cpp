@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <new>
 
-KelTreeNode* KelTreeNode::Create(KelCompileState& State, const KelTextSpan& Span, int iNodeType,
+KelTreeNode* KelTreeNode::Create(KelCompileState& State, KelTextSpan Span, int iNodeType,
                                  const KelFlexToBisonPasser& Passer)
 {
     // A call keeps at most m_ciMaxChildren arguments; the collector has
@@ -30,7 +30,7 @@ void KelTreeNode::DeleteAll(KelCompileState& State)
 }
 
 // The kinds EvaluateType hands over.
-void KelTreeNode::EvaluateCheckedType(KelCompileState& State, const KelTextSpan& Span)
+void KelTreeNode::EvaluateCheckedType(KelCompileState& State, KelTextSpan Span)
 {
     switch (m_iNodeType)
     {
@@ -80,7 +80,7 @@ void KelTreeNode::EvaluateCheckedType(KelCompileState& State, const KelTextSpan&
     }
 }
 
-void KelTreeNode::CheckAssignment(KelCompileState& State, const KelTextSpan& Span) const
+void KelTreeNode::CheckAssignment(KelCompileState& State, KelTextSpan Span) const
 {
     const int iValue = GetChild(0)->GetDataType();
     switch (m_pNodeSymbol->GetType())
@@ -120,7 +120,7 @@ void KelTreeNode::CheckAssignment(KelCompileState& State, const KelTextSpan& Spa
     }
 }
 
-void KelTreeNode::CheckArithmetic(KelCompileState& State, const KelTextSpan& Span) const
+void KelTreeNode::CheckArithmetic(KelCompileState& State, KelTextSpan Span) const
 {
     const int iLeft = GetChild(0)->GetDataType();
     const int iRight = GetChild(1)->GetDataType();
@@ -142,7 +142,7 @@ void KelTreeNode::CheckArithmetic(KelCompileState& State, const KelTextSpan& Spa
                           ERROR_MATH_OPERATOR, Span);
 }
 
-void KelTreeNode::EvaluateCall(KelCompileState& State, const KelTextSpan& Span)
+void KelTreeNode::EvaluateCall(KelCompileState& State, KelTextSpan Span)
 {
     KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
     const KelFunctionInfo* pInfo = m_pFunctionSymbol->GetFunctionInfo();
@@ -150,13 +150,13 @@ void KelTreeNode::EvaluateCall(KelCompileState& State, const KelTextSpan& Span)
     CheckArgumentCount(State, Span, *pInfo);
 }
 
-void KelTreeNode::CheckFunctionArguments(KelCompileState& State, const KelTextSpan& Span) const
+void KelTreeNode::CheckFunctionArguments(KelCompileState& State, KelTextSpan Span) const
 {
     KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
     CheckArgumentCount(State, Span, *m_pFunctionSymbol->GetFunctionInfo());
 }
 
-void KelTreeNode::CheckArgumentCount(KelCompileState& State, const KelTextSpan& Span, const KelFunctionInfo& Info) const
+void KelTreeNode::CheckArgumentCount(KelCompileState& State, KelTextSpan Span, const KelFunctionInfo& Info) const
 {
     const KelFunctionInfo* pInfo = &Info;
     if (pInfo->HasVariableNumberOfArguments())

@@ -64,17 +64,17 @@ public:
 
     // Every node but a call is evaluated as soon as its children are in
     // place. Inline, like CreateWithSymbol below.
-    static KelTreeNode* Create(KelCompileState& State, const KelTextSpan& Span, int iNodeType)
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType)
     {
         return Allocate(State, iNodeType, 0)->Evaluated(State, Span);
     }
-    static KelTreeNode* Create(KelCompileState& State, const KelTextSpan& Span, int iNodeType, KelTreeNode* pChild0)
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0)
     {
         KelTreeNode* pNode = Allocate(State, iNodeType, 1);
         pNode->m_pChildren[0] = pChild0;
         return pNode->Evaluated(State, Span);
     }
-    static KelTreeNode* Create(KelCompileState& State, const KelTextSpan& Span, int iNodeType, KelTreeNode* pChild0,
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0,
                                KelTreeNode* pChild1)
     {
         KelTreeNode* pNode = Allocate(State, iNodeType, 2);
@@ -82,7 +82,7 @@ public:
         pNode->m_pChildren[1] = pChild1;
         return pNode->Evaluated(State, Span);
     }
-    static KelTreeNode* Create(KelCompileState& State, const KelTextSpan& Span, int iNodeType, KelTreeNode* pChild0,
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0,
                                KelTreeNode* pChild1, KelTreeNode* pChild2)
     {
         KelTreeNode* pNode = Allocate(State, iNodeType, 3);
@@ -92,7 +92,7 @@ public:
         return pNode->Evaluated(State, Span);
     }
     // A call node from the collector of its arguments.
-    static KelTreeNode* Create(KelCompileState& State, const KelTextSpan& Span, int iNodeType,
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType,
                                const KelFlexToBisonPasser& Passer);
     // A node that names a symbol (a name, a literal, an assignment's
     // target, an input's variable), with its one child or none, evaluated
@@ -101,7 +101,7 @@ public:
     // Inline, like the evaluation of the kinds that check nothing: the
     // parser builds these nodes by the thousand with the kind a constant of
     // its rule, so the choice of the kind's type rule costs nothing there.
-    static KelTreeNode* CreateWithSymbol(KelCompileState& State, const KelTextSpan& Span, int iNodeType,
+    static KelTreeNode* CreateWithSymbol(KelCompileState& State, KelTextSpan Span, int iNodeType,
                                          KelSymbol* pSymbol, KelTreeNode* pChild);
 
     // Releases every node the compile has built so far.
@@ -114,8 +114,8 @@ public:
     }
     // Always inline where a node is built: with the kind a constant there,
     // only the kind's own rule is left of it.
-    [[gnu::always_inline]] void EvaluateType(KelCompileState& State, const KelTextSpan& Span);
-    void CheckFunctionArguments(KelCompileState& State, const KelTextSpan& Span) const;
+    [[gnu::always_inline]] void EvaluateType(KelCompileState& State, KelTextSpan Span);
+    void CheckFunctionArguments(KelCompileState& State, KelTextSpan Span) const;
 
     static const char* GetDataTypeName(int iDataType);
 
@@ -137,7 +137,7 @@ private:
     // A node with room for its child pointers right behind it, in one piece
     // of the arena; the caller fills them in.
     [[gnu::always_inline]] static KelTreeNode* Allocate(KelCompileState& State, int iNodeType, int iNumberOfChildren);
-    [[gnu::always_inline]] KelTreeNode* Evaluated(KelCompileState& State, const KelTextSpan& Span)
+    [[gnu::always_inline]] KelTreeNode* Evaluated(KelCompileState& State, KelTextSpan Span)
     {
         EvaluateType(State, Span);
         return this;
@@ -146,11 +146,11 @@ private:
     // The data type a name has in an expression, by the kind of its symbol.
     static constexpr int GetDataTypeOfSymbolKind(int iSymbolKind);
     // The kinds whose type rule checks operands or reads a signature.
-    void EvaluateCheckedType(KelCompileState& State, const KelTextSpan& Span);
-    void EvaluateCall(KelCompileState& State, const KelTextSpan& Span);
-    void CheckArithmetic(KelCompileState& State, const KelTextSpan& Span) const;
-    void CheckAssignment(KelCompileState& State, const KelTextSpan& Span) const;
-    void CheckArgumentCount(KelCompileState& State, const KelTextSpan& Span, const KelFunctionInfo& Info) const;
+    void EvaluateCheckedType(KelCompileState& State, KelTextSpan Span);
+    void EvaluateCall(KelCompileState& State, KelTextSpan Span);
+    void CheckArithmetic(KelCompileState& State, KelTextSpan Span) const;
+    void CheckAssignment(KelCompileState& State, KelTextSpan Span) const;
+    void CheckArgumentCount(KelCompileState& State, KelTextSpan Span, const KelFunctionInfo& Info) const;
 
     // Kept small: a long script has millions of nodes.
     int16_t m_iNodeType;
@@ -205,7 +205,7 @@ inline KelTreeNode* KelTreeNode::Allocate(KelCompileState& State, int iNodeType,
     return new (pMemory) KelTreeNode(iNodeType, pChildArray, iNumberOfChildren, State.m_iLineNumber);
 }
 
-inline void KelTreeNode::EvaluateType(KelCompileState& State, const KelTextSpan& Span)
+inline void KelTreeNode::EvaluateType(KelCompileState& State, KelTextSpan Span)
 {
     // The node's own data type, then the checks of its kind. Names and
     // literals, the most nodes of every statement, check nothing.
@@ -245,7 +245,7 @@ inline void KelTreeNode::EvaluateType(KelCompileState& State, const KelTextSpan&
     }
 }
 
-inline KelTreeNode* KelTreeNode::CreateWithSymbol(KelCompileState& State, const KelTextSpan& Span, int iNodeType,
+inline KelTreeNode* KelTreeNode::CreateWithSymbol(KelCompileState& State, KelTextSpan Span, int iNodeType,
                                                   KelSymbol* pSymbol, KelTreeNode* pChild)
 {
     KelTreeNode* pNode = Allocate(State, iNodeType, pChild ? 1 : 0);
