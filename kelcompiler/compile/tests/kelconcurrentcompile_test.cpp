@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,7 +42,9 @@ std::string ReadFile(const fs::path& Path)
     return Contents.str();
 }
 
-KelCompileResult Compile(KelScriptCompiler& Compiler, const std::string& sName, const std::string& sSource)
+// sScratch: a file of the calling thread's own for the image's bytes.
+KelCompileResult Compile(KelScriptCompiler& Compiler, const std::string& sName, const std::string& sSource,
+                         const fs::path& Scratch)
 {
     KelCompileInput Input;
     Input.m_sSourceName = sName;
@@ -51,8 +54,8 @@ KelCompileResult Compile(KelScriptCompiler& Compiler, const std::string& sName, 
     KelCompileResult Result;
     if (Output.m_pProgram)
     {
-        // The image file's bytes, through a temporary file of the system.
-        std::FILE* pFile = std::tmpfile();
+        // The image file's bytes, as the image writer writes them.
+        std::FILE* pFile = std::fopen(Scratch.string().c_str(), "w+b");
         EXPECT_TRUE(pFile);
         if (pFile)
         {
@@ -63,6 +66,7 @@ KelCompileResult Compile(KelScriptCompiler& Compiler, const std::string& sName, 
                 Result.m_sImage.append(acBuffer, uiRead);
             std::fclose(pFile);
         }
+        fs::remove(Scratch);
     }
     Result.m_Map = Output.m_Map;
     for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
@@ -85,11 +89,16 @@ TEST(KelConcurrentCompile, EightThreadsGiveWhatOneAfterAnotherGives)
             Scripts.emplace_back(Entry.path().filename().string(), ReadFile(Entry.path()));
     ASSERT_GE(Scripts.size(), 30u);
 
+    const fs::path Folder = fs::temp_directory_path();
+    auto Scratch = [&](int iThread) {
+        return Folder / ("kelconcurrent-" + std::to_string(iThread) + "-" +
+                         std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())) + ".bin");
+    };
     std::vector<KelCompileResult> Expected;
     {
         KelScriptCompiler Compiler;
         for (const auto& [sName, sSource] : Scripts)
-            Expected.push_back(Compile(Compiler, sName, sSource));
+            Expected.push_back(Compile(Compiler, sName, sSource, Scratch(-1)));
     }
     size_t uiWithImage = 0;
     for (const KelCompileResult& Result : Expected)
@@ -113,17 +122,18 @@ TEST(KelConcurrentCompile, EightThreadsGiveWhatOneAfterAnotherGives)
             while (iReady < ciThreads)
                 std::this_thread::yield();
             KelScriptCompiler Compiler;
+            const fs::path MyScratch = Scratch(iThread);
             for (int iRound = 0; iRound < ciRounds; ++iRound)
                 for (size_t i = 0; i < Scripts.size(); ++i)
                 {
                     const size_t uiScript = (i + static_cast<size_t>(iThread) * 7) % Scripts.size();
                     const auto& [sName, sSource] = Scripts[uiScript];
                     if (iThread % 2 == 0)
-                        Mine[uiScript] = Compile(Compiler, sName, sSource);
+                        Mine[uiScript] = Compile(Compiler, sName, sSource, MyScratch);
                     else
                     {
                         KelScriptCompiler Own;
-                        Mine[uiScript] = Compile(Own, sName, sSource);
+                        Mine[uiScript] = Compile(Own, sName, sSource, MyScratch);
                     }
                 }
         });
