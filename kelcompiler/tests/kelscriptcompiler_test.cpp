@@ -222,6 +222,13 @@ TEST(KelScriptCompiler, NotesNameTheSignatureTheFirstDeclarationAndTheLikelyName
     const KelCompileOutput Far = CompileText("Qzxvbnmlk = 1;\n");
     ASSERT_EQ(Far.m_Diagnostics.size(), 1u);
     EXPECT_TRUE(Far.m_Diagnostics[0].m_Notes.empty());
+
+    // A literal's generated name is no name a script can write: it is never
+    // suggested, however close ("intconst2" is the 2's).
+    const KelCompileOutput Literal = CompileText("int n;\nn = 1 + 2;\nintconst2x = 3;\n");
+    ASSERT_EQ(Literal.m_Diagnostics.size(), 1u);
+    EXPECT_EQ(Literal.m_Diagnostics[0].m_sMessage, "'intconst2x' : undeclared identifier");
+    EXPECT_TRUE(Literal.m_Diagnostics[0].m_Notes.empty());
 }
 
 TEST(KelSuggestion, EditDistanceWithSwaps)
