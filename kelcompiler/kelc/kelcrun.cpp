@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <exception>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -237,11 +238,14 @@ void KelcRun::CompileOnThreads(size_t uiJobs, int& riStatus)
             {
                 Script = CompileScript(i, Compiler);
             }
-            catch (const std::bad_alloc&)
+            catch (const std::exception& Error)
             {
+                // Out of memory outside the compile, which reports its own:
+                // the script fails as one that ran out of memory in it.
                 Script = KelcCompiledScript();
                 Script.m_bHasProblem = true;
-                Script.m_sProblem = "cannot compile " + Quote(m_Options.m_Scripts[i]) + ": out of memory";
+                Script.m_sProblem = "cannot compile " + Quote(m_Options.m_Scripts[i]) + ": " +
+                                    (dynamic_cast<const std::bad_alloc*>(&Error) ? "out of memory" : Error.what());
                 Script.m_iStatus = m_ciTrouble;
                 Script.m_Output.m_bOutOfMemory = true;
             }
