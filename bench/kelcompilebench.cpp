@@ -4,8 +4,7 @@
 // file, each timed on its own over generated scripts.
 
 #include "kelarena.h"
-#include "kelcompiler.h"
-#include "kelresetcompilestate.h"
+#include "kelcompilecontext.h"
 #include "keldiagnostics.h"
 #include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
@@ -81,16 +80,16 @@ std::string WriteScript(const std::string& sName, const std::string& sScript)
     return sPath;
 }
 
-void ResetState()
+// A compile's context with the table as a compile begins it: the
+// catalogue, "Me" and "Player".
+struct KelBenchContext
 {
-    ResetCompileState();
-}
-
-// The table as a compile begins it: the catalogue, "Me" and "Player".
-void Fill()
-{
-    g_SymbolTable.BeginWithCatalogue();
-}
+    KelArena m_Arena;
+    KelSymbolTable m_Table;
+    KelCompileContext m_Context{m_Arena, m_Table};
+    KelBenchContext() { m_Context.m_SymbolTable.BeginWithCatalogue(); }
+    ~KelBenchContext() { KelTreeNode::DeleteAll(m_Context); }
+};
 
 std::string ReadScript(const std::string& sPath)
 {
@@ -99,71 +98,67 @@ std::string ReadScript(const std::string& sPath)
 }
 
 // The scripts have no carriage returns: the scanner reads them as they are.
-void Parse(const std::string& sPath)
+void Parse(KelCompileContext& Context, const std::string& sSource)
 {
-    const std::string sSource = ReadScript(sPath);
-    BeginScanning(sSource);
-    ParseScript();
-    EndScanning();
-    ReleaseScannedTexts();
+    BeginScanning(Context, sSource);
+    ParseScript(Context);
+    EndScanning(Context);
+    ReleaseScannedTexts(Context);
 }
 
 void BenchFill(benchmark::State& State)
 {
     for (auto _ : State)
     {
-        ResetState();
-        Fill();
+        KelBenchContext Context;
+        benchmark::DoNotOptimize(Context.m_Context.m_SymbolTable.GetCount());
     }
-    ResetState();
 }
 
 void BenchParse(benchmark::State& State, const std::string& sPath)
 {
+    const std::string sSource = ReadScript(sPath);
     for (auto _ : State)
     {
         State.PauseTiming();
-        ResetState();
-        Fill();
+        auto pContext = std::make_unique<KelBenchContext>();
         State.ResumeTiming();
-        Parse(sPath);
+        Parse(pContext->m_Context, sSource);
+        State.PauseTiming();
+        pContext.reset();
+        State.ResumeTiming();
     }
-    ResetState();
 }
 
 void BenchGenerate(benchmark::State& State, const std::string& sPath)
 {
-    ResetState();
-    Fill();
-    Parse(sPath);
+    KelBenchContext Context;
+    Parse(Context.m_Context, ReadScript(sPath));
     for (auto _ : State)
     {
         KelArena Arena;
-        benchmark::DoNotOptimize(KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena));
+        benchmark::DoNotOptimize(KelIntInstr::GenIntCode(Context.m_Context.m_pSyntaxTreeRoot, Arena));
     }
-    ResetState();
 }
 
 void BenchEncode(benchmark::State& State, const std::string& sPath)
 {
-    ResetState();
-    Fill();
-    Parse(sPath);
+    KelBenchContext Context;
+    Parse(Context.m_Context, ReadScript(sPath));
     KelArena Arena;
-    KelIntInstr* pCode = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+    KelIntInstr* pCode = KelIntInstr::GenIntCode(Context.m_Context.m_pSyntaxTreeRoot, Arena);
     pCode->NumberInstructions(0);
-    g_SymbolTable.AssignIndices();
+    Context.m_Context.m_SymbolTable.AssignIndices();
     for (auto _ : State)
     {
         int iLength = 0;
-        pCode->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false);
+        pCode->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false, Context.m_Context);
         auto pCodeSegment = std::make_unique<uint8_t[]>(static_cast<size_t>(iLength) + 1);
         std::vector<uint8_t> Map;
         iLength = 0;
-        pCode->CascadeCompileIntermediateToFinalByteCode(&Map, pCodeSegment.get(), iLength, true);
+        pCode->CascadeCompileIntermediateToFinalByteCode(&Map, pCodeSegment.get(), iLength, true, Context.m_Context);
         benchmark::DoNotOptimize(Map.data());
     }
-    ResetState();
 }
 
 void BenchMemoryCompile(benchmark::State& State, const std::string& sPath)
@@ -177,12 +172,25 @@ void BenchMemoryCompile(benchmark::State& State, const std::string& sPath)
         benchmark::DoNotOptimize(KelScriptCompiler::Compile(Input).m_pProgram.get());
 }
 
+// The same with one compiler object for all compiles, as kelc and the
+// language server keep one.
+void BenchReusedCompile(benchmark::State& State, const std::string& sPath)
+{
+    const std::string sSource = ReadScript(sPath);
+    KelCompileInput Input;
+    Input.m_sSourceName = "script.txt";
+    Input.m_Source = sSource;
+    Input.m_bSourceEndsWithNul = true;
+    KelScriptCompiler Compiler;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Compiler.CompileScript(Input).m_pProgram.get());
+}
+
 void BenchWholeCompile(benchmark::State& State, const std::string& sPath)
 {
     for (auto _ : State)
     {
         TamCompiler Compiler;
-        g_szSourceFilename = sPath;
         std::unique_ptr<KelProgram> pProgram = Compiler.Compile(sPath.c_str(), false);
         if (pProgram)
             Compiler.SaveProgram(sPath.c_str(), pProgram.get());
@@ -202,6 +210,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("generate/" + sName).c_str(), BenchGenerate, sPath)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("encode+map/" + sName).c_str(), BenchEncode, sPath)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("memory/" + sName).c_str(), BenchMemoryCompile, sPath)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("memory-reused/" + sName).c_str(), BenchReusedCompile, sPath)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("whole/" + sName).c_str(), BenchWholeCompile, sPath)->Unit(benchmark::kMillisecond);
     }
     std::string sOutput; // diagnostics of the compiles are not the point here

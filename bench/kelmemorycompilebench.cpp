@@ -26,10 +26,12 @@ double TimeCompiles(const std::string& sSource, bool bCollectSymbols, int iRuns,
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = true;
     Input.m_bCollectSymbols = bCollectSymbols;
+    // One compiler for all runs, as kelc and the language server keep one.
+    KelScriptCompiler Compiler;
     for (int i = 0; i < iRuns; ++i)
     {
         const auto Start = std::chrono::steady_clock::now();
-        const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+        const KelCompileOutput Output = Compiler.CompileScript(Input);
         const auto End = std::chrono::steady_clock::now();
         if (i == 0 && !Output.Succeeded())
             std::fprintf(stderr, "note: the script does not compile:\n%s", Output.GetPrintedText().c_str());

@@ -31,18 +31,17 @@
 //   - With the disassembler library: the image and its map disassemble
 //     without any fault.
 
-#include "kelcompiler.h"
+#include "kelcataloguesymbols.h"
 #include "kelcompileoutput.h"
 #include "kellineindex.h"
 #include "kelscriptcompiler.h"
 #include "keldiagnostics.h"
 #include "kelprinttext.h"
-#include "kelflextobisonpasserstack.h"
 #include "kelfuzzcheck.h"
 #include "kelfuzzmemoryfile.h"
 #include "kelfuzzscratchfolder.h"
 #include "kelprogram.h"
-#include "kelsymboltable.h"
+#include "kelsymbol.h"
 #include "kelvmatom.h"
 #include "tamcompiler.h"
 
@@ -98,11 +97,9 @@ KelCompileOutcome CompileOnce(const std::string& sSource, bool bInPlace)
     const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
     KEL_FUZZ_CHECK(!Output.m_bScannerFatalError && !Output.m_bOutOfMemory);
 
-    // The catalogue, "Me" and "Player" stay for the next compile; nothing else.
-    KEL_FUZZ_CHECK(g_SymbolTable.GetCount() == g_ciNumberOfFunctions + 2);
-    KEL_FUZZ_CHECK(g_PasserStack.GetOpenListCount() == 0);
-    KEL_FUZZ_CHECK(g_pSyntaxTreeRoot == nullptr);
-    KEL_FUZZ_CHECK(g_pPendingIdentifier == nullptr);
+    // The catalogue every compile shares is as it was: "Player" ends it.
+    KEL_FUZZ_CHECK(KelCatalogueSymbols::GetCount() == g_ciNumberOfFunctions + 2);
+    KEL_FUZZ_CHECK(KelCatalogueSymbols::GetLast()->GetNext() == nullptr);
 
     KelCompileOutcome Outcome;
     Outcome.m_sPrinted = Output.GetPrintedText();

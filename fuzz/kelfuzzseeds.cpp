@@ -18,7 +18,6 @@
 // of the first compile writes the manual there).
 
 #include "kelcataloguerow.h"
-#include "kelcompiler.h"
 #include "keldiagnostics.h"
 #include "kelprinttext.h"
 #include "kelfuzzmemoryfile.h"
@@ -145,7 +144,6 @@ int main(int argc, char* argv[])
 
         std::string sPrinted;
         SetPrintTextCapture(&sPrinted);
-        g_szSourceFilename = sSourceName;
         const bool bManual = !bFunctionTableWritten;
         TamCompiler Compiler;
         std::unique_ptr<KelProgram> pProgram = Compiler.Compile(sSourceName.c_str(), bManual);

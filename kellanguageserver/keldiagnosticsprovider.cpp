@@ -1,6 +1,7 @@
 #include "keldiagnosticsprovider.h"
 
 #include "kelclientcapabilities.h"
+#include "keldiagnosticcode.h"
 #include "keldocument.h"
 #include "kelprotocoljson.h"
 
@@ -9,6 +10,10 @@
 #include <cstdio>
 
 using nlohmann::json;
+
+#ifndef KEL_GUIDE_URL
+#define KEL_GUIDE_URL ""
+#endif
 
 namespace
 {
@@ -34,7 +39,15 @@ json KelDiagnosticsProvider::Publish(const KelDocument& Document, const KelClien
                      {"source", "kel"},
                      {"message", Diagnostic.m_sMessage}};
         if (Diagnostic.m_iCode != 0)
+        {
             Item["code"] = FormatCode(Diagnostic.m_iCode);
+            // The code's section in the guide, when the build knows where
+            // the guide is read.
+            const KelDiagnosticCode* pCode = KelDiagnosticCode::Find(Diagnostic.m_iCode);
+            const std::string sHref = pCode ? pCode->GetHelpUri(KEL_GUIDE_URL) : std::string();
+            if (!sHref.empty())
+                Item["codeDescription"] = {{"href", sHref}};
+        }
         if (!Diagnostic.m_Notes.empty())
         {
             if (Client.m_bRelatedInformation)

@@ -108,7 +108,9 @@ void KelDocument::Compile()
     Input.m_Source = m_sText;
     Input.m_bSourceEndsWithNul = true;
     Input.m_bCollectSymbols = true;
-    m_Compile = KelScriptCompiler::Compile(Input);
+    if (!m_pCompiler)
+        m_pCompiler = std::make_unique<KelScriptCompiler>();
+    m_Compile = m_pCompiler->CompileScript(Input);
     // Only the diagnostics and the symbols are of use here.
     m_Compile.m_pProgram.reset();
     std::vector<uint8_t>().swap(m_Compile.m_Map);

@@ -3,6 +3,7 @@
 
 #include "kelcompileoutput.h"
 #include "keldocumentpositions.h"
+#include "kelscriptcompiler.h"
 
 #include <memory>
 #include <string>
@@ -68,6 +69,9 @@ private:
     KelPositionEncoding m_eEncoding;
     std::unique_ptr<KelDocumentPositions> m_pPositions;
     KelCompileOutput m_Compile;
+    // The document's compiler, kept from one version to the next for its
+    // memory.
+    std::unique_ptr<KelScriptCompiler> m_pCompiler;
 };
 
 #endif

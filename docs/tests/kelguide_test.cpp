@@ -11,12 +11,15 @@
 #include "kelguidereader.h"
 #include "kelprogramrun.h"
 
+#include "keldiagnosticcode.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -197,12 +200,48 @@ TEST(KelGuideTest, EveryDiagnosticCodeHasItsSectionAndAnExample)
 {
     const std::string sGuide = ReadGuideText();
     const std::vector<std::string> Lines = ExpectedLines();
-    for (const char* pCode : {"C0001", "C0002", "C0004", "C0005", "C0006", "C0007", "C0009", "C0010", "C0011",
-                              "C0012", "C0013", "C0014", "C0015"})
+    size_t uiCodes = 0;
+    for (const KelDiagnosticCode& Code : KelDiagnosticCode::GetAll())
     {
-        EXPECT_NE(sGuide.find(std::string("\n### ") + pCode + ":"), std::string::npos)
-            << "no section headed ### " << pCode;
-        EXPECT_TRUE(SomeDiagnosticMatches(Lines, std::string(pCode) + ": *")) << "no example gives " << pCode;
+        if (Code.m_iCode == 0)
+            continue; // the messages without a code
+        ++uiCodes;
+        EXPECT_NE(sGuide.find(std::string("\n### ") + Code.m_pId + ":"), std::string::npos)
+            << "no section headed ### " << Code.m_pId;
+        EXPECT_TRUE(SomeDiagnosticMatches(Lines, std::string(Code.m_pId) + ": *")) << "no example gives " << Code.m_pId;
+    }
+    EXPECT_EQ(uiCodes, 13u);
+}
+
+// The links of kelc's rules and of the language server's diagnostics lead
+// to a heading of the guide: each code's anchor is the one a Markdown
+// renderer gives its section (lower case, punctuation dropped, blanks as
+// "-").
+TEST(KelGuideTest, EveryCodesAnchorIsAHeadingOfTheGuide)
+{
+    std::set<std::string> Anchors;
+    std::istringstream Guide(ReadGuideText());
+    for (std::string sLine; std::getline(Guide, sLine);)
+    {
+        const size_t uiText = sLine.find_first_not_of('#');
+        if (uiText == 0 || uiText == std::string::npos || sLine[uiText] != ' ')
+            continue;
+        std::string sAnchor;
+        for (char c : sLine.substr(uiText + 1))
+        {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+                sAnchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            else if (c == ' ')
+                sAnchor += '-';
+        }
+        Anchors.insert(sAnchor);
+    }
+    for (const KelDiagnosticCode& Code : KelDiagnosticCode::GetAll())
+    {
+        EXPECT_TRUE(Anchors.count(Code.m_pGuideAnchor)) << Code.m_pId << ": no heading #" << Code.m_pGuideAnchor;
+        EXPECT_EQ(Code.GetHelpUri("https://example.org/guide.html"),
+                  std::string("https://example.org/guide.html#") + Code.m_pGuideAnchor);
+        EXPECT_EQ(Code.GetHelpUri(""), "");
     }
 }
 

@@ -1,15 +1,16 @@
 #include "kelbytecodeencoder.h"
 
 #include "kelcheck.h"
-#include "kelcompiler.h"
+#include "kelcompilestate.h"
 #include "kelinstructionset.h"
 #include "kelintinstr.h"
 #include "kelsymbol.h"
 
 KelByteCodeEncoder::KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit,
-                                       KelOperandFault* pFault)
-    : m_pMap(pMap), m_pucCodeSegment(pucCodeSegment), m_bEmit(bEmit), m_pFault(pFault)
+                                       KelCompileState* pState, KelOperandFault* pFault)
+    : m_pMap(pMap), m_pucCodeSegment(pucCodeSegment), m_bEmit(bEmit), m_pState(pState), m_pFault(pFault)
 {
+    KEL_CHECK((pState || pFault) && "KelByteCodeEncoder: a fault has somewhere to go");
 }
 
 bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
@@ -64,17 +65,15 @@ bool KelByteCodeEncoder::Encode(KelIntInstr* pFirst, int& riCodeLength)
     if (m_pFault)
         *m_pFault = Fault;
     else
-        ReportOperandOutOfRange(Fault);
+        ReportOperandOutOfRange(*m_pState, Fault);
     return false;
 }
 
-void KelByteCodeEncoder::ReportOperandOutOfRange(const KelOperandFault& Fault)
+void KelByteCodeEncoder::ReportOperandOutOfRange(KelCompileState& State, const KelOperandFault& Fault)
 {
-    KelReportedError& Error = g_ReportedErrors.emplace_back();
-    Error.m_sMessage = Fault.m_bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to address "
-                               "out of 65535 range, script is too long."
-                             : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in DataTable out "
-                               "of 65535 range, script is too long.";
-    Error.m_iLine = Fault.m_iLine;
-    ++g_iErrorCount;
+    State.ReportUncoded(Fault.m_bJump ? "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Jump target to "
+                                        "address out of 65535 range, script is too long."
+                                      : "KelIntInstr::CascadeCompileIntermediateToFinalByteCode : Symbol in "
+                                        "DataTable out of 65535 range, script is too long.",
+                        Fault.m_iLine);
 }

@@ -5,6 +5,8 @@
 #include "kelintinstr.h"
 #include "kelsymbol.h"
 
+class KelCompileState;
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +40,9 @@ public:
     };
 
     // Appends map records to pMap (none when null) and, when bEmit, writes
-    // the bytes into pucCodeSegment. With pFault, an operand out of range
-    // is stored there instead of being reported.
-    KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit,
+    // the bytes into pucCodeSegment. An operand out of range is reported
+    // into pState, or with pFault stored there instead.
+    KelByteCodeEncoder(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment, bool bEmit, KelCompileState* pState,
                        KelOperandFault* pFault = nullptr);
 
     // Encodes pFirst and every instruction after it, the first at address
@@ -53,7 +55,7 @@ public:
 
     // The message of an operand past 65535: a message of its own, without a
     // code, at the instruction's line.
-    static void ReportOperandOutOfRange(const KelOperandFault& Fault);
+    static void ReportOperandOutOfRange(KelCompileState& State, const KelOperandFault& Fault);
 
     // The two passes over a short list whose count of instructions the
     // caller knows and whose buffers it keeps (one outermost statement):
@@ -79,6 +81,7 @@ private:
     std::vector<uint8_t>* m_pMap;
     uint8_t* m_pucCodeSegment;
     bool m_bEmit;
+    KelCompileState* m_pState;
     KelOperandFault* m_pFault;
 };
 

@@ -35,8 +35,8 @@ void KelIntInstr::NumberInstructions(int iStart)
 }
 
 bool KelIntInstr::CascadeCompileIntermediateToFinalByteCode(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment,
-                                                            int& riCodeLength, bool bEmit)
+                                                            int& riCodeLength, bool bEmit, KelCompileState& State)
 {
-    KelByteCodeEncoder Encoder(pMap, pucCodeSegment, bEmit);
+    KelByteCodeEncoder Encoder(pMap, pucCodeSegment, bEmit, &State);
     return Encoder.Encode(this, riCodeLength);
 }

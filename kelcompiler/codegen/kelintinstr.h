@@ -9,6 +9,7 @@
 #include <vector>
 
 class KelArena;
+class KelCompileState;
 class KelSymbol;
 class KelTreeNode;
 
@@ -51,10 +52,10 @@ public:
     // past the last one, and, when emitting, stores the bytes in
     // pucCodeSegment and appends one map record per instruction to pMap.
     // Returns false when a jump target or a symbol index does not fit the
-    // 16 bits of an operand (after reporting why, counted as an error);
-    // only the emitting pass can find that.
+    // 16 bits of an operand (after reporting why into State, counted as an
+    // error); only the emitting pass can find that.
     bool CascadeCompileIntermediateToFinalByteCode(std::vector<uint8_t>* pMap, uint8_t* pucCodeSegment,
-                                                   int& riCodeLength, bool bEmit);
+                                                   int& riCodeLength, bool bEmit, KelCompileState& State);
 
     int GetInstructionNumber() const { return m_iInstructionNumber; }
     int GetFinalAddress() const { return m_iFinalAddress; }

@@ -2,7 +2,7 @@
 
 #include "kelarena.h"
 #include "kelcheck.h"
-#include "kelcompiler.h"
+#include "kelcompilestate.h"
 #include "kelhugepages.h"
 #include "kelintinstr.h"
 
@@ -28,7 +28,7 @@ constexpr size_t g_ciMapZeroedAhead = 4096;
 
 bool KelOutermostStatementTranslator::CanSucceed()
 {
-    if (g_iErrorCount != 0 || g_pPendingIdentifier)
+    if (m_State.m_iErrorCount != 0 || m_State.m_pPendingIdentifier)
         m_bAbandoned = true;
     return !m_bAbandoned;
 }
@@ -134,7 +134,7 @@ bool KelOutermostStatementTranslator::Finish()
     KEL_CHECK(HasCode() && "KelOutermostStatementTranslator::Finish");
     if (m_bFaulted)
     {
-        KelByteCodeEncoder::ReportOperandOutOfRange(m_Fault);
+        KelByteCodeEncoder::ReportOperandOutOfRange(m_State, m_Fault);
         m_Map.clear();
         m_uiMapLength = 0;
         return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class KelArena;
+class KelCompileState;
 class KelIntInstr;
 class KelTreeNode;
 
@@ -36,8 +37,9 @@ class KelOutermostStatementTranslator
 {
 public:
     // Arena holds one statement's instructions at a time: it is reset after
-    // each statement.
-    explicit KelOutermostStatementTranslator(KelArena& Arena) : m_Arena(Arena) {}
+    // each statement. State is the compile's: whether it can still succeed,
+    // and where an operand out of range is reported.
+    KelOutermostStatementTranslator(KelArena& Arena, KelCompileState& State) : m_Arena(Arena), m_State(State) {}
     KelOutermostStatementTranslator(const KelOutermostStatementTranslator&) = delete;
     KelOutermostStatementTranslator& operator=(const KelOutermostStatementTranslator&) = delete;
 
@@ -71,6 +73,7 @@ private:
     void GrowMap(size_t uiLength);
 
     KelArena& m_Arena;
+    KelCompileState& m_State;
     // One translator for every statement, so that its stacks keep their
     // capacity from one statement to the next.
     KelTreeTranslator m_Translator;

@@ -14,26 +14,26 @@ bool IsStringSymbol(int iType)
 }
 }
 
-void MakeDataSegment(KelProgram& Program)
+void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
 {
     // The texts of all string atoms go into one block of the data table,
     // sized by a first look at the symbols: one allocation for a script's
     // thousands of literals instead of one each.
     size_t uiTextSize = 0;
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+    for (const KelSymbol* pSymbol = Table.GetFirst(); pSymbol; pSymbol = Table.GetNext(pSymbol))
     {
         if (IsStringSymbol(pSymbol->GetType()) && pSymbol->GetText())
             uiTextSize += std::strlen(pSymbol->GetText()) + 1;
     }
 
     KelVMDataTable& DataTable = Program.m_DataTable;
-    const int iCount = g_SymbolTable.GetCount();
+    const int iCount = Table.GetCount();
     DataTable.Create(iCount, uiTextSize);
     char* pText = DataTable.GetTextBlock();
 
     KelVMAtom* pAtom = DataTable.m_pData.get();
     KelVMAtom* const pEnd = pAtom + iCount;
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext(), ++pAtom)
+    for (const KelSymbol* pSymbol = Table.GetFirst(); pSymbol; pSymbol = Table.GetNext(pSymbol), ++pAtom)
     {
         KEL_CHECK(pAtom != pEnd && "one atom per symbol");
         switch (pSymbol->GetType())

@@ -2,9 +2,10 @@
 #define KELDATASEGMENT_H
 
 class KelProgram;
+class KelSymbolTable;
 
-// Replaces the data table of Program by one atom per symbol of the symbol
-// table, atom i for symbol number i.
-void MakeDataSegment(KelProgram& Program);
+// Replaces the data table of Program by one atom per symbol of Table, atom i
+// for symbol number i.
+void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table);
 
 #endif

@@ -4,7 +4,7 @@
 #include "kelcataloguerow.h"
 #include "kelcataloguesymbols.h"
 #include "kelcheck.h"
-#include "kelcompiler.h"
+#include "kelcompilecontext.h"
 #include "keldatasegment.h"
 #include "keldiagnostics.h"
 #include "kelflextobisonpasserstack.h"
@@ -13,7 +13,6 @@
 #include "keloutermoststatementtranslator.h"
 #include "kelprogram.h"
 #include "kelreferencerecorder.h"
-#include "kelresetcompilestate.h"
 #include "kelscannerfatalerror.h"
 #include "kelscripttokensink.h"
 #include "kelsourcetext.h"
@@ -29,17 +28,6 @@
 
 namespace
 {
-// The instructions of the compile that runs; nothing refers to them once it
-// has ended.
-KelArena s_InstructionArena;
-
-// The catalogue, then "Me" and "Player", and nothing else in the table:
-// constant data (KelCatalogueSymbols) the table links in at no cost.
-int PrepareCatalogue()
-{
-    g_SymbolTable.BeginWithCatalogue();
-    return KelCatalogueSymbols::GetNumberOfFunctions();
-}
 
 // How many different undeclared names of one script get a suggestion.
 constexpr size_t g_ciMaxSuggestedNames = 64;
@@ -124,8 +112,10 @@ std::string DescribeSignature(const KelSymbol& Function, const KelCatalogueRow* 
 class KelCompileRun
 {
 public:
-    KelCompileRun(const KelCompileInput& Input, KelCompileOutput& Output)
-        : m_Input(Input), m_Output(Output), m_Text(Input.m_Source)
+    KelCompileRun(const KelCompileInput& Input, KelCompileOutput& Output, KelArena& SyntaxTreeArena,
+                  KelArena& InstructionArena, KelSymbolTable& SymbolTable)
+        : m_Input(Input), m_Output(Output), m_Text(Input.m_Source), m_Context(SyntaxTreeArena, SymbolTable),
+          m_InstructionArena(InstructionArena)
     {
     }
     ~KelCompileRun() { Leave(); }
@@ -135,6 +125,8 @@ public:
     void Run();
     // Takes down the diagnostics reported so far (also after an exception).
     void TakeDiagnostics();
+    // Lets the scanner go after an exception.
+    void EndScanning() { ::EndScanning(m_Context); }
 
 private:
     void Parse();
@@ -155,12 +147,16 @@ private:
     }
     // The same for a symbol not found yet: the output's symbol made for it.
     [[gnu::noinline]] int AddSymbol(const KelSymbol* pSymbol);
-    // Leaves the compile state at rest.
+    // Lets go of the memory the compiler keeps for the next compile.
     void Leave();
 
     const KelCompileInput& m_Input;
     KelCompileOutput& m_Output;
     KelSourceText m_Text;
+    // Everything the compile shares between its phases.
+    KelCompileContext m_Context;
+    // The instructions of the statement being translated.
+    KelArena& m_InstructionArena;
     int m_iNumberOfFunctions = 0;
     KelScriptTokenSink m_Tokens;
     KelReferenceRecorder m_References;
@@ -173,14 +169,15 @@ private:
 
 void KelCompileRun::Run()
 {
-    ResetCompileStateButSymbols();
-    ReleaseScannedTexts();
-    g_szSourceFilename = m_Input.m_sSourceName;
+    m_Context.m_szSourceFilename = m_Input.m_sSourceName;
 
     auto pProgram = std::make_unique<KelProgram>();
     pProgram->SetName(m_Input.m_sSourceName.c_str());
 
-    m_iNumberOfFunctions = PrepareCatalogue();
+    // The catalogue, then "Me" and "Player", and nothing else in the table:
+    // constant data (KelCatalogueSymbols) the table puts first at no cost.
+    m_Context.m_SymbolTable.BeginWithCatalogue();
+    m_iNumberOfFunctions = KelCatalogueSymbols::GetNumberOfFunctions();
     m_Output.m_iNumberOfFunctionsInSymbolTable = m_iNumberOfFunctions;
 
     if (m_Text.GetScanned().size() > g_ciMaxScannedSize)
@@ -189,10 +186,10 @@ void KelCompileRun::Run()
     // The code is generated while the script is parsed, one outermost
     // statement at a time (neither the tree nor the instructions of the
     // whole script are ever held).
-    s_InstructionArena.Reset();
-    KelOutermostStatementTranslator Translator(s_InstructionArena);
+    m_InstructionArena.Reset();
+    KelOutermostStatementTranslator Translator(m_InstructionArena, m_Context);
     Translator.Reserve(m_Text.GetScanned().size());
-    g_pOutermostStatementTranslator = &Translator;
+    m_Context.m_pOutermostStatementTranslator = &Translator;
     Parse();
 
     if (m_Input.m_bCollectSymbols)
@@ -201,13 +198,13 @@ void KelCompileRun::Run()
         TakeSymbols();
     }
 
-    if (g_iErrorCount == 0 && g_pSyntaxTreeRoot)
+    if (m_Context.m_iErrorCount == 0 && m_Context.m_pSyntaxTreeRoot)
     {
         KEL_CHECK(Translator.HasCode() && "a script without errors has its code");
         Encode(Translator, pProgram);
     }
     TakeDiagnostics();
-    if (g_iErrorCount == 0 && pProgram)
+    if (m_Context.m_iErrorCount == 0 && pProgram)
         m_Output.m_pProgram = std::move(pProgram);
     else
         m_Output.m_Map.clear();
@@ -219,30 +216,31 @@ void KelCompileRun::Parse()
     {
         m_References.Reserve(m_Text.GetScanned().size());
         m_Tokens.Reserve(m_Text.GetScanned().size());
-        g_pReferenceRecorder = &m_References;
+        m_Context.m_pReferenceRecorder = &m_References;
     }
-    BeginScanning(m_Text.GetScanned(), m_Input.m_bCollectSymbols ? &m_Tokens : nullptr,
+    BeginScanning(m_Context, m_Text.GetScanned(), m_Input.m_bCollectSymbols ? &m_Tokens : nullptr,
                   m_Text.ScannedEndsWithNul(m_Input.m_bSourceEndsWithNul));
-    const int iParseResult = ParseScript();
-    EndScanning();
-    g_pOutermostStatementTranslator = nullptr;
-    g_pReferenceRecorder = nullptr;
-    g_PasserStack.Reset();
+    const int iParseResult = ParseScript(m_Context);
+    ::EndScanning(m_Context);
+    m_Context.m_pOutermostStatementTranslator = nullptr;
+    m_Context.m_pReferenceRecorder = nullptr;
+    m_Context.m_PasserStack.Reset();
 
     // A parse that gave up or ran out of stack has counted its error but
     // reported nothing: say why the compile fails, where the parser stopped.
-    g_FaultSpan = GetLastTokenSpan();
+    const KelTextSpan Stop = GetLastTokenSpan(m_Context);
     if (iParseResult == 1)
-        ReportError("syntax error: search lines above for syntax errors\n", ERROR_UNDECLARED_IDENTIFIER);
+        m_Context.ReportError("syntax error: search lines above for syntax errors\n", ERROR_UNDECLARED_IDENTIFIER,
+                              Stop);
     else if (iParseResult == 2)
-        ReportError("syntax error: script nested too deeply\n", ERROR_NESTED_TOO_DEEPLY);
+        m_Context.ReportError("syntax error: script nested too deeply\n", ERROR_NESTED_TOO_DEEPLY, Stop);
 
-    if (g_pPendingIdentifier)
+    if (m_Context.m_pPendingIdentifier)
     {
-        g_FaultSpan = g_PendingIdentifierSpan;
-        ReportUndeclaredIdentifier(g_pPendingIdentifier->c_str());
-        g_pPendingIdentifier.reset();
-        ++g_iErrorCount;
+        m_Context.ReportUndeclaredIdentifier(m_Context.m_pPendingIdentifier->c_str(),
+                                             m_Context.m_PendingIdentifierSpan);
+        m_Context.m_pPendingIdentifier.reset();
+        ++m_Context.m_iErrorCount;
     }
 }
 
@@ -257,7 +255,7 @@ void KelCompileRun::Encode(KelOutermostStatementTranslator& Translator, std::uni
     pProgram->m_pCodeSegment = Translator.TakeCode();
     // Every symbol has had its number since it entered the table.
     m_Output.m_Map = Translator.TakeMap();
-    MakeDataSegment(*pProgram);
+    MakeDataSegment(*pProgram, m_Context.m_SymbolTable);
 }
 
 int KelCompileRun::AddSymbol(const KelSymbol* pSymbol)
@@ -375,6 +373,8 @@ void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagn
                 break;
             if (itKnown == m_Suggestions.end())
             {
+                // The names a script can write: a literal's generated name
+                // is none of them.
                 if (m_Names.empty())
                     for (const KelSymbol* pSymbol : m_TableOrder)
                         if (pSymbol->GetName())
@@ -397,17 +397,18 @@ void KelCompileRun::TakeTableOrder()
 {
     if (!m_TableOrder.empty())
         return;
-    m_TableOrder.reserve(static_cast<size_t>(g_SymbolTable.GetCount()));
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+    const KelSymbolTable& Table = m_Context.m_SymbolTable;
+    m_TableOrder.reserve(static_cast<size_t>(Table.GetCount()));
+    for (const KelSymbol* pSymbol = Table.GetFirst(); pSymbol; pSymbol = Table.GetNext(pSymbol))
         m_TableOrder.push_back(pSymbol);
 }
 
 void KelCompileRun::TakeDiagnostics()
 {
     // Only the notes of a diagnostic look symbols up by their place.
-    if (!g_ReportedErrors.empty())
+    if (!m_Context.m_ReportedErrors.empty())
         TakeTableOrder();
-    for (const KelReportedError& Error : g_ReportedErrors)
+    for (const KelReportedError& Error : m_Context.m_ReportedErrors)
     {
         KelDiagnostic& Diagnostic = m_Output.m_Diagnostics.emplace_back();
         Diagnostic.m_iCode = Error.m_iCode;
@@ -427,37 +428,43 @@ void KelCompileRun::TakeDiagnostics()
         Diagnostic.m_Range = Error.m_iCode == 0 ? m_Text.LineStartRange(Error.m_iLine) : m_Text.ToRange(Error.m_Span);
         AddNotes(Error, Diagnostic);
     }
-    g_ReportedErrors.clear();
+    m_Context.m_ReportedErrors.clear();
 }
 
 void KelCompileRun::Leave()
 {
-    g_pOutermostStatementTranslator = nullptr;
-    g_pReferenceRecorder = nullptr;
-    ReleaseParserStacks();
-    ResetCompileStateButSymbols();
-    // The table keeps the catalogue for the next compile, and nothing else.
-    g_SymbolTable.BeginWithCatalogue();
-    ReleaseScannedTexts();
-    s_InstructionArena.Reset();
-    g_ReportedErrors.clear();
-    g_szSourceFilename.clear();
+    ReleaseParserStacks(m_Context);
+    // The arenas stay with the compiler, each with a block for the next
+    // compile, and so does the table's storage (emptied down to the
+    // catalogue).
+    m_InstructionArena.Reset();
+    m_Context.m_SyntaxTreeArena.Reset();
+    m_Context.m_SymbolTable.BeginWithCatalogue();
 }
 }
 
+KelScriptCompiler::KelScriptCompiler() = default;
+KelScriptCompiler::~KelScriptCompiler() = default;
+
 KelCompileOutput KelScriptCompiler::Compile(const KelCompileInput& Input)
+{
+    KelScriptCompiler Compiler;
+    return Compiler.CompileScript(Input);
+}
+
+KelCompileOutput KelScriptCompiler::CompileScript(const KelCompileInput& Input)
 {
     KelCompileOutput Output;
     try
     {
-        KelCompileRun Run(Input, Output);
+        KelCompileRun Run(Input, Output, m_SyntaxTreeArena, m_InstructionArena, m_SymbolTable);
         try
         {
             Run.Run();
         }
         catch (const KelScannerFatalError& Error)
         {
-            EndScanning();
+            Run.EndScanning();
             Run.TakeDiagnostics();
             Output.m_pProgram.reset();
             Output.m_Map.clear();
@@ -467,7 +474,6 @@ KelCompileOutput KelScriptCompiler::Compile(const KelCompileInput& Input)
     }
     catch (const std::bad_alloc&)
     {
-        EndScanning();
         Output.m_pProgram.reset();
         Output.m_Map.clear();
         Output.m_bOutOfMemory = true;

@@ -1,7 +1,7 @@
 // KelCompiler: compiles one script into a program image and a map file; with
 // any further argument also writes the HTML manual and FunctionTable.bin.
 
-#include "kelcompiler.h"
+#include "kelcompilestate.h"
 #include "keloutputset.h"
 #include "keloutputsignalguard.h"
 #include "kelprinttext.h"

@@ -11,6 +11,7 @@
 #include "keloutputset.h"
 #include "kelsafeoutputfile.h"
 #include "kelutf8path.h"
+#include "kelsymboltable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -180,7 +181,10 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 void TamCompiler::MakeDataSegment(KelProgram* pProgram) const
 {
     KEL_CHECK(pProgram);
-    ::MakeDataSegment(*pProgram);
+    // Between compiles the symbol table holds the catalogue alone.
+    KelSymbolTable Table;
+    Table.BeginWithCatalogue();
+    ::MakeDataSegment(*pProgram, Table);
 }
 
 bool TamCompiler::SaveProgram(const char* pFilename, const KelProgram* pProgram, KelOutputSet& Outputs) const

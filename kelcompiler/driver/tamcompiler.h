@@ -27,7 +27,8 @@ public:
     std::unique_ptr<KelProgram> Compile(const char* pFilename, bool bCreateManual);
 
     // Replaces the data table of pProgram by one atom per symbol of the
-    // symbol table, atom i for symbol number i.
+    // symbol table as it is between compiles (the catalogue, "Me" and
+    // "Player"), atom i for symbol number i.
     void MakeDataSegment(KelProgram* pProgram) const;
 
     // Write the program image (the name's last three characters replaced by

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-KelReferenceRecorder* g_pReferenceRecorder = nullptr;
-
 void KelReferenceRecorder::AddReference(const KelSymbol* pSymbol, const KelTextSpan& Span, bool bDeclaration)
 {
     if (pSymbol)

@@ -53,7 +53,4 @@ private:
     std::vector<KelTextSpan> m_Arguments;
 };
 
-// Set by the compile while it parses a script whose symbols it collects.
-extern KelReferenceRecorder* g_pReferenceRecorder;
-
 #endif

@@ -1,5 +1,6 @@
 // The scanner of the script language. Longest match, the earlier rule
-// winning ties; every newline it consumes advances g_iLineNumber. It reads a
+// winning ties; every newline it consumes advances the compile's line
+// number. It reads a
 // script from memory; a carriage return before a line feed has been taken
 // out beforehand (KelSourceText), so it sees the text as text mode reads it.
 //
@@ -10,9 +11,10 @@
 // the text) from a NUL byte of the text, which is part of a comment or a
 // byte without a token. A comment is read to its end within one call, so
 // nothing but the place in the text carries over from one call to the next.
+// All it keeps is in the compile's context (KelScannerState).
 
 #include "kelcheck.h"
-#include "kelcompiler.h"
+#include "kelcompilecontext.h"
 #include "kelscannerfatalerror.h"
 #include "kelscripttokensink.h"
 #include "kelflextobisonpasserstack.h"
@@ -36,54 +38,41 @@ namespace
 {
 using KelByte = unsigned char;
 
-// The scanned text with a NUL after its end (the copy, when the caller's
-// text has none), and where the scanner stands in it. Before the first
-// BeginScanning and after EndScanning the scanner stands at the end of an
-// empty text.
-std::string s_sBuffer;
-const KelByte* s_pText = reinterpret_cast<const KelByte*>("");
-const KelByte* s_pCursor = s_pText;
-const KelByte* s_pLimit = s_pText;
-
-// The text of the newest string, or name without a symbol, handed to the
-// parser, with a NUL after it. The parser reduces such a token right after
-// shifting it, before it reads on, and keeps a copy of its own: one buffer
-// serves every token, and a compile touches no fresh memory for each.
-// It only ever grows.
-std::vector<char> s_TokenText;
-
-char* CopyScannedText(const KelByte* pText, size_t uiLength)
+// The text of a string or a name for the parser, copied into the one
+// buffer the scanner keeps for them: a compile touches no fresh memory for
+// each.
+char* CopyScannedText(KelScannerState& Scanner, const KelByte* pText, size_t uiLength)
 {
-    if (s_TokenText.size() <= uiLength) [[unlikely]]
-        s_TokenText.resize(std::max(uiLength + 1, 2 * s_TokenText.size()));
-    char* pCopy = s_TokenText.data();
+    if (Scanner.m_TokenText.size() <= uiLength) [[unlikely]]
+        Scanner.m_TokenText.resize(std::max(uiLength + 1, 2 * Scanner.m_TokenText.size()));
+    char* pCopy = Scanner.m_TokenText.data();
     std::memcpy(pCopy, pText, uiLength);
     pCopy[uiLength] = '\0';
     return pCopy;
 }
 
-// The compile's token list, while one is wanted.
-KelScriptTokenSink* s_pTokens = nullptr;
-
 // Kept out of line: the scanner's token rules then stay free of the list's
 // growth code.
-[[gnu::noinline]] void AddTokenToList(KelScriptTokenKind eKind, uint32_t uiBegin, uint32_t uiEnd)
+[[gnu::noinline]] void AddTokenToList(KelScannerState& Scanner, KelScriptTokenKind eKind, uint32_t uiBegin,
+                                      uint32_t uiEnd)
 {
-    s_pTokens->Add(eKind, uiBegin, uiEnd);
+    Scanner.m_pTokens->Add(eKind, uiBegin, uiEnd);
 }
 
 // Most compiles want no list: a test of the pointer is all they pay.
-inline void AddToken(KelScriptTokenKind eKind)
+inline void AddToken(KelScannerState& Scanner, KelScriptTokenKind eKind)
 {
-    if (s_pTokens) [[unlikely]]
-        AddTokenToList(eKind, yylloc.m_uiBegin, yylloc.m_uiEnd);
+    if (Scanner.m_pTokens) [[unlikely]]
+        AddTokenToList(Scanner, eKind, Scanner.m_LastTokenSpan.m_uiBegin, Scanner.m_LastTokenSpan.m_uiEnd);
 }
 
-// A token's range is its text: byte offsets into the scanned text.
-void SetTokenSpan(const KelByte* pBegin, const KelByte* pEnd)
+// A token's range is its text: byte offsets into the scanned text. The
+// parser gets it, and the scanner keeps it as the last token's.
+void SetTokenSpan(KelScannerState& Scanner, const KelByte* pBegin, const KelByte* pEnd)
 {
-    yylloc.m_uiBegin = static_cast<uint32_t>(pBegin - s_pText);
-    yylloc.m_uiEnd = static_cast<uint32_t>(pEnd - s_pText);
+    const KelTextSpan Span{static_cast<uint32_t>(pBegin - Scanner.m_pText), static_cast<uint32_t>(pEnd - Scanner.m_pText)};
+    Scanner.m_LastTokenSpan = Span;
+    *Scanner.m_pLocation = {Span.m_uiBegin, Span.m_uiEnd};
 }
 
 // Decimal digits as a 32-bit two's-complement integer: larger numbers wrap.
@@ -176,7 +165,7 @@ int CountNewlines(const KelByte* pText, size_t uiLength)
 // The rest of a line comment after its "//": up to the newline, which it
 // consumes and counts, or up to the end of the input. Returns where the
 // comment's text ends (before the newline).
-const KelByte* ScanLineComment(const KelByte*& rpCursor)
+const KelByte* ScanLineComment(KelCompileContext& Context, const KelByte*& rpCursor)
 {
     const KelByte* pCursor = rpCursor;
     for (;;)
@@ -184,9 +173,9 @@ const KelByte* ScanLineComment(const KelByte*& rpCursor)
         const KelByte* pPiece = pCursor;
         /*!re2c
             [^\n\x00]+  { continue; }
-            "\n"        { ++g_iLineNumber; rpCursor = pCursor; return pPiece; }
+            "\n"        { ++Context.m_iLineNumber; rpCursor = pCursor; return pPiece; }
             "\x00"      {
-                            if (pPiece != s_pLimit)
+                            if (pPiece != Context.m_Scanner.m_pLimit)
                                 continue;
                             rpCursor = pPiece;
                             return pPiece;
@@ -198,7 +187,7 @@ const KelByte* ScanLineComment(const KelByte*& rpCursor)
 // The rest of a block comment after its "/*": up to the first "*/" (the
 // star of the opening does not count), or the whole rest of the input. Every
 // newline in it is counted. Returns where the comment ends.
-const KelByte* ScanBlockComment(const KelByte*& rpCursor)
+const KelByte* ScanBlockComment(KelCompileContext& Context, const KelByte*& rpCursor)
 {
     const KelByte* pCursor = rpCursor;
     for (;;)
@@ -208,9 +197,9 @@ const KelByte* ScanBlockComment(const KelByte*& rpCursor)
             [^*\n\x00]+  { continue; }
             "*"+ "/"      { rpCursor = pCursor; return pCursor; }
             "*"+          { continue; }
-            "\n"          { ++g_iLineNumber; continue; }
+            "\n"          { ++Context.m_iLineNumber; continue; }
             "\x00"        {
-                              if (pPiece != s_pLimit)
+                              if (pPiece != Context.m_Scanner.m_pLimit)
                                   continue;
                               rpCursor = pPiece;
                               return pPiece;
@@ -226,88 +215,93 @@ const KelByte* ScanBlockComment(const KelByte*& rpCursor)
 
 // A comment after its opening (two bytes from pToken): one token of the list,
 // from its opening to the end of its text. Returns where the scanner goes on.
-[[gnu::noinline]] const KelByte* SkipComment(const KelByte* pToken, bool bLineComment)
+[[gnu::noinline]] const KelByte* SkipComment(KelCompileContext& Context, const KelByte* pToken, bool bLineComment)
 {
     const KelByte* pCursor = pToken + 2;
-    const KelByte* pEnd = bLineComment ? ScanLineComment(pCursor) : ScanBlockComment(pCursor);
-    if (s_pTokens) [[unlikely]]
-        AddTokenToList(KelScriptTokenKind::COMMENT, static_cast<uint32_t>(pToken - s_pText),
-                       static_cast<uint32_t>(pEnd - s_pText));
+    const KelByte* pEnd = bLineComment ? ScanLineComment(Context, pCursor) : ScanBlockComment(Context, pCursor);
+    KelScannerState& Scanner = Context.m_Scanner;
+    if (Scanner.m_pTokens) [[unlikely]]
+        AddTokenToList(Scanner, KelScriptTokenKind::COMMENT, static_cast<uint32_t>(pToken - Scanner.m_pText),
+                       static_cast<uint32_t>(pEnd - Scanner.m_pText));
     return pCursor;
 }
 
 // A float literal; its value is worked out first, while nothing else is
 // kept.
-[[gnu::noinline]] int ReturnFloat(const KelByte* pToken, const KelByte* pEnd)
+[[gnu::noinline]] int ReturnFloat(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
 {
-    yylval.fValue = FloatValue(pToken, pEnd);
-    SetTokenSpan(pToken, pEnd);
-    AddToken(KelScriptTokenKind::NUMBER);
+    Context.m_Scanner.m_pValue->fValue = FloatValue(pToken, pEnd);
+    SetTokenSpan(Context.m_Scanner, pToken, pEnd);
+    AddToken(Context.m_Scanner, KelScriptTokenKind::NUMBER);
     return TOKEN_FLOAT_CONST;
 }
 
 // A string literal: its newlines are counted, its text without the quotes
 // handed over.
-[[gnu::noinline]] int ReturnString(const KelByte* pToken, const KelByte* pEnd)
+[[gnu::noinline]] int ReturnString(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
 {
-    SetTokenSpan(pToken, pEnd);
-    AddToken(KelScriptTokenKind::STRING);
+    SetTokenSpan(Context.m_Scanner, pToken, pEnd);
+    AddToken(Context.m_Scanner, KelScriptTokenKind::STRING);
     const size_t uiLength = static_cast<size_t>(pEnd - pToken);
-    g_iLineNumber += CountNewlines(pToken, uiLength);
-    yylval.pString = CopyScannedText(pToken + 1, uiLength - 2);
+    Context.m_iLineNumber += CountNewlines(pToken, uiLength);
+    Context.m_Scanner.m_pValue->pString = CopyScannedText(Context.m_Scanner, pToken + 1, uiLength - 2);
     return TOKEN_STRING;
 }
 
 // The text of the token just read, which the scanner still points at.
-std::string_view GetTokenText()
+std::string_view GetTokenText(const KelScannerState& Scanner)
 {
-    return {reinterpret_cast<const char*>(s_pText) + yylloc.m_uiBegin, yylloc.m_uiEnd - yylloc.m_uiBegin};
+    const KelTextSpan& Span = Scanner.m_LastTokenSpan;
+    return {reinterpret_cast<const char*>(Scanner.m_pText) + Span.m_uiBegin, Span.m_uiEnd - Span.m_uiBegin};
 }
 
 // A built-in's name: it opens the call's argument list, begun before the
 // function is stored in it.
-[[gnu::noinline]] int ReturnFunction(KelSymbol* pSymbol)
+[[gnu::noinline]] int ReturnFunction(KelCompileContext& Context, KelSymbol* pSymbol)
 {
-    AddToken(KelScriptTokenKind::FUNCTION);
-    g_FaultSpan = yylloc;
-    g_PasserStack.BeginNewArgumentList();
-    KelFlexToBisonPasser& Passer = g_PasserStack.GetCurrentPasser();
+    AddToken(Context.m_Scanner, KelScriptTokenKind::FUNCTION);
+    const KelTextSpan Name = Context.m_Scanner.m_LastTokenSpan;
+    Context.m_PasserStack.BeginNewArgumentList(Context, Name);
+    KelFlexToBisonPasser& Passer = Context.m_PasserStack.GetCurrentPasser();
     Passer.SetSymbol(pSymbol);
-    Passer.SetNameSpan(yylloc);
-    yylval.pString = nullptr;
+    Passer.SetNameSpan(Name);
+    Context.m_Scanner.m_pValue->pString = nullptr;
     return TOKEN_LEX_FUNCTION;
 }
 
 // A name without a symbol: only such a name needs its text later.
-[[gnu::noinline]] int ReturnNewName()
+[[gnu::noinline]] int ReturnNewName(KelScannerState& Scanner)
 {
-    AddToken(KelScriptTokenKind::NAME);
-    yylval.name.pSymbol = nullptr;
-    const std::string_view Text = GetTokenText();
-    KelNameToken::pText = CopyScannedText(reinterpret_cast<const KelByte*>(Text.data()), Text.size());
+    AddToken(Scanner, KelScriptTokenKind::NAME);
+    Scanner.m_pValue->name.pSymbol = nullptr;
+    const std::string_view Text = GetTokenText(Scanner);
+    Scanner.m_pNameText = CopyScannedText(Scanner, reinterpret_cast<const KelByte*>(Text.data()), Text.size());
     return TOKEN_ID;
 }
 
 // A name: looked up once. After the lookup nothing is kept but the symbol,
 // the token's text being found again through its span.
-[[gnu::noinline]] int ReturnName(const KelByte* pToken, const KelByte* pEnd)
+[[gnu::noinline]] int ReturnName(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
 {
-    SetTokenSpan(pToken, pEnd);
-    const std::string_view Text = GetTokenText();
-    KelSymbol* pSymbol = g_SymbolTable.Find(KelNameKey::MakeInText(Text, yylloc.m_uiBegin), Text);
+    KelScannerState& Scanner = Context.m_Scanner;
+    SetTokenSpan(Scanner, pToken, pEnd);
+    const std::string_view Text = GetTokenText(Scanner);
+    KelSymbol* pSymbol =
+        Context.m_SymbolTable.Find(KelNameKey::MakeInText(Text, Scanner.m_LastTokenSpan.m_uiBegin), Text);
     if (!pSymbol)
-        return ReturnNewName();
+        return ReturnNewName(Scanner);
     if (pSymbol->GetType() == SYMBOL_FUNCTION)
-        return ReturnFunction(pSymbol);
-    yylval.name.pSymbol = pSymbol;
-    AddToken(KelScriptTokenKind::NAME);
+        return ReturnFunction(Context, pSymbol);
+    Context.m_Scanner.m_pValue->name.pSymbol = pSymbol;
+    AddToken(Scanner, KelScriptTokenKind::NAME);
     return TOKEN_ID;
 }
 }
 
-int ScanToken()
+int ScanToken(KelCompileContext& Context)
 {
-    const KelByte* pCursor = s_pCursor;
+    KelScannerState& Scanner = Context.m_Scanner;
+    const KelByte* pCursor = Scanner.m_pCursor;
     const KelByte* pMarker = pCursor;
     for (;;)
     {
@@ -315,9 +309,9 @@ int ScanToken()
 // Every token the parser gets: its range, its kind for the token list, and
 // where the next call goes on.
 #define KEL_TOKEN(eKind)                                                                                              \
-    SetTokenSpan(pToken, pCursor);                                                                                     \
-    s_pCursor = pCursor;                                                                                               \
-    AddToken(KelScriptTokenKind::eKind)
+    SetTokenSpan(Scanner, pToken, pCursor);                                                                 \
+    Scanner.m_pCursor = pCursor;                                                                                       \
+    AddToken(Scanner, KelScriptTokenKind::eKind)
         /*!re2c
             "if"|"If"                   { KEL_TOKEN(KEYWORD); return TOKEN_IF; }
             "else"|"Else"               { KEL_TOKEN(KEYWORD); return TOKEN_ELSE; }
@@ -358,32 +352,41 @@ int ScanToken()
             ","                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_COMMA; }
 
             [0-9]+                      {
-                                            yylval.iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
+                                            Scanner.m_pValue->iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
                                             KEL_TOKEN(NUMBER);
                                             return TOKEN_INT_CONST;
                                         }
 
-            [0-9]+ "." [0-9]*           { s_pCursor = pCursor; return ReturnFloat(pToken, pCursor); }
+            [0-9]+ "." [0-9]*           {
+                                            Scanner.m_pCursor = pCursor;
+                                            return ReturnFloat(Context, pToken, pCursor);
+                                        }
 
-            [A-Za-z_][A-Za-z0-9_]*      { s_pCursor = pCursor; return ReturnName(pToken, pCursor); }
+            [A-Za-z_][A-Za-z0-9_]*      {
+                                            Scanner.m_pCursor = pCursor;
+                                            return ReturnName(Context, pToken, pCursor);
+                                        }
 
-            ["] [^"\x00]* ["]           { s_pCursor = pCursor; return ReturnString(pToken, pCursor); }
+            ["] [^"\x00]* ["]           {
+                                            Scanner.m_pCursor = pCursor;
+                                            return ReturnString(Context, pToken, pCursor);
+                                        }
 
             // A comment is one token of the list, from its opening to the
             // end of its text; the parser never sees it.
-            "//"                        { pCursor = SkipComment(pToken, true); continue; }
-            "/*"                        { pCursor = SkipComment(pToken, false); continue; }
+            "//"                        { pCursor = SkipComment(Context, pToken, true); continue; }
+            "/*"                        { pCursor = SkipComment(Context, pToken, false); continue; }
 
-            "\n"                        { ++g_iLineNumber; continue; }
+            "\n"                        { ++Context.m_iLineNumber; continue; }
             [ \t]+                      { continue; }
 
             // The NUL after the text is the end of the input, where the
             // parser stops; every other NUL is a byte without a token.
             "\x00"                      {
-                                            if (pToken == s_pLimit)
+                                            if (pToken == Scanner.m_pLimit)
                                             {
-                                                SetTokenSpan(pToken, pToken);
-                                                s_pCursor = pToken;
+                                                SetTokenSpan(Scanner, pToken, pToken);
+                                                Scanner.m_pCursor = pToken;
                                                 return 0;
                                             }
                                             KEL_TOKEN(INVALID);
@@ -397,42 +400,47 @@ int ScanToken()
     }
 }
 
-void BeginScanning(std::string_view Text, KelScriptTokenSink* pTokens, bool bEndsWithNul)
+void BeginScanning(KelCompileContext& Context, std::string_view Text, KelScriptTokenSink* pTokens, bool bEndsWithNul)
 {
-    s_pTokens = pTokens;
+    KelScannerState& Scanner = Context.m_Scanner;
+    Scanner.m_pTokens = pTokens;
     if (bEndsWithNul)
     {
         KEL_CHECK(Text.data()[Text.size()] == '\0' && "BeginScanning: the text ends with a NUL");
-        s_pText = reinterpret_cast<const KelByte*>(Text.data());
+        Scanner.m_pText = reinterpret_cast<const KelByte*>(Text.data());
     }
     else
     {
         try
         {
-            s_sBuffer.assign(Text.data(), Text.size());
+            Scanner.m_sBuffer.assign(Text.data(), Text.size());
         }
         catch (const std::bad_alloc&)
         {
             // The text the scanner has always given when it gets no buffer.
             throw KelScannerFatalError("out of dynamic memory in yy_scan_bytes()");
         }
-        s_pText = reinterpret_cast<const KelByte*>(s_sBuffer.c_str());
+        Scanner.m_pText = reinterpret_cast<const KelByte*>(Scanner.m_sBuffer.c_str());
     }
-    s_pCursor = s_pText;
-    s_pLimit = s_pText + Text.size();
+    Scanner.m_pCursor = Scanner.m_pText;
+    Scanner.m_pLimit = Scanner.m_pText + Text.size();
+    Scanner.m_LastTokenSpan = {};
 }
 
-void EndScanning()
+void EndScanning(KelCompileContext& Context)
 {
-    std::string().swap(s_sBuffer);
-    s_pText = reinterpret_cast<const KelByte*>("");
-    s_pCursor = s_pText;
-    s_pLimit = s_pText;
-    s_pTokens = nullptr;
+    KelScannerState& Scanner = Context.m_Scanner;
+    std::string().swap(Scanner.m_sBuffer);
+    Scanner.m_pText = reinterpret_cast<const KelByte*>("");
+    Scanner.m_pCursor = Scanner.m_pText;
+    Scanner.m_pLimit = Scanner.m_pText;
+    Scanner.m_pTokens = nullptr;
+    Scanner.m_pValue = nullptr;
+    Scanner.m_pLocation = nullptr;
 }
 
-void ReleaseScannedTexts()
+void ReleaseScannedTexts(KelCompileContext& Context)
 {
-    KelNameToken::pText = nullptr;
-    std::vector<char>().swap(s_TokenText);
+    Context.m_Scanner.m_pNameText = nullptr;
+    std::vector<char>().swap(Context.m_Scanner.m_TokenText);
 }

@@ -19,6 +19,7 @@ enum class KelcOption
     COLUMN_UNIT,
     SARIF_OUTPUT,
     PACK,
+    JOBS,
     HELP,
     VERSION,
 };
@@ -42,6 +43,7 @@ constexpr KelcLongOption s_aLongOptions[] = {
     {"column-unit", true, KelcOption::COLUMN_UNIT},
     {"sarif-output", true, KelcOption::SARIF_OUTPUT},
     {"pack", false, KelcOption::PACK},
+    {"jobs", true, KelcOption::JOBS},
     {"help", false, KelcOption::HELP},
     {"version", false, KelcOption::VERSION},
 };
@@ -161,6 +163,25 @@ bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sSh
     case KelcOption::PACK:
         rOptions.m_bPack = true;
         return true;
+    case KelcOption::JOBS:
+    {
+        // A whole number from 1 on, at most the scripts one run can take
+        // in any case.
+        int iJobs = 0;
+        bool bNumber = !sValue.empty() && sValue.size() <= 4;
+        for (char c : sValue)
+        {
+            bNumber = bNumber && c >= '0' && c <= '9';
+            iJobs = iJobs * 10 + (c - '0');
+        }
+        if (!bNumber || iJobs < 1 || iJobs > 1024)
+        {
+            rsError = "invalid argument '" + sValue + "' for '" + sShownName + "' (a number from 1 to 1024)";
+            return false;
+        }
+        rOptions.m_iJobs = iJobs;
+        return true;
+    }
     case KelcOption::HELP:
         rOptions.m_bHelp = true;
         return true;
@@ -304,7 +325,7 @@ bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptio
                 rOptions.m_bHelp = true;
                 continue;
             }
-            if (c != 'o')
+            if (c != 'o' && c != 'j')
             {
                 rsError = std::string("invalid option -- '") + c + "'";
                 return false;
@@ -316,10 +337,11 @@ bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptio
                 sValue = Arguments[++i];
             else
             {
-                rsError = "option requires an argument -- 'o'";
+                rsError = std::string("option requires an argument -- '") + c + "'";
                 return false;
             }
-            if (!Apply(KelcOption::OUTPUT, sValue, "-o", rOptions, rsError))
+            if (!Apply(c == 'o' ? KelcOption::OUTPUT : KelcOption::JOBS, sValue, std::string("-") + c, rOptions,
+                       rsError))
                 return false;
             break;
         }
@@ -372,6 +394,8 @@ const char* KelcCommandLine::GetHelpText()
            "                           columns, a tab to the next multiple of 8); SARIF\n"
            "                           always counts characters\n"
            "\n"
+           "  -j, --jobs=N             compile N scripts at once (default: one per processor);\n"
+           "                           diagnostics and outputs are those of one after another\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"

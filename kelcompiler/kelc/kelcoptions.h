@@ -59,6 +59,10 @@ struct KelcOptions
     bool m_bHasSarifOutput = false;
     std::string m_sSarifOutput;
 
+    // -j N, --jobs N: how many scripts are compiled at once; 0: one per
+    // processor the machine has.
+    int m_iJobs = 0;
+
     bool m_bHelp = false;
     bool m_bVersion = false;
 };

@@ -14,10 +14,16 @@
 #include "kelscriptcompiler.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -157,44 +163,50 @@ int KelcRun::Run()
         }
     }
     if (bCanWrite)
-        for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
-        {
-            // No memory for one script is that script's trouble: its older
-            // outputs stay (whatever was staged goes) and the others are
-            // compiled.
-            int iScriptStatus = m_ciTrouble;
-            try
+    {
+        size_t uiJobs = m_Options.m_iJobs > 0 ? static_cast<size_t>(m_Options.m_iJobs)
+                                              : std::max(1u, std::thread::hardware_concurrency());
+        uiJobs = std::min(uiJobs, m_Options.m_Scripts.size());
+        if (uiJobs > 1)
+            CompileOnThreads(uiJobs, iStatus);
+        else
+            for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
             {
-                iScriptStatus = CompileScript(i);
+                KelcCompiledScript Script = CompileGuarded(i, m_Compiler);
+                iStatus = std::max(iStatus, FinishScript(i, Script));
             }
-            catch (const std::bad_alloc&)
-            {
-                ReportProblem(m_Options.m_Scripts[i], "cannot compile " + Quote(m_Options.m_Scripts[i]) + ": out of memory");
-            }
-            iStatus = std::max(iStatus, iScriptStatus);
-        }
+    }
     if (m_pSarifLog)
         iStatus = WriteSarifLog(iStatus);
     m_Printers.front()->Finish(iStatus);
     return iStatus;
 }
 
-int KelcRun::CompileScript(size_t uiScript)
+std::string KelcRun::GetScriptName(size_t uiScript) const
 {
-    const bool bStandardInput = IsStandardInput(m_Options.m_Scripts[uiScript]);
     // Standard input goes by the name --name gives it, or by "<stdin>".
-    const std::string sScript = !bStandardInput             ? m_Options.m_Scripts[uiScript]
-                                : m_Options.m_bHasProgramName ? m_Options.m_sProgramName
-                                                              : std::string(s_pStandardInputName);
+    const std::string& sScript = m_Options.m_Scripts[uiScript];
+    return !IsStandardInput(sScript)    ? sScript
+           : m_Options.m_bHasProgramName ? m_Options.m_sProgramName
+                                         : std::string(s_pStandardInputName);
+}
+
+KelcRun::KelcCompiledScript KelcRun::CompileScript(size_t uiScript, KelScriptCompiler& Compiler) const
+{
+    KelcCompiledScript Script;
+    const bool bStandardInput = IsStandardInput(m_Options.m_Scripts[uiScript]);
+    const std::string sScript = GetScriptName(uiScript);
     std::string sSource;
     std::string sError;
     if (bStandardInput ? !KelcSourceFile::ReadStandardInput(sSource, sError)
                        : !KelcSourceFile::Read(sScript, sSource, sError))
     {
-        ReportProblem(bStandardInput ? std::string() : sScript,
-                                "cannot read " + (bStandardInput ? std::string("standard input") : Quote(sScript)) +
-                                    ": " + sError);
-        return m_ciTrouble;
+        Script.m_bHasProblem = true;
+        Script.m_sProblemFile = bStandardInput ? std::string() : sScript;
+        Script.m_sProblem =
+            "cannot read " + (bStandardInput ? std::string("standard input") : Quote(sScript)) + ": " + sError;
+        Script.m_iStatus = m_ciTrouble;
+        return Script;
     }
 
     KelCompileInput Input;
@@ -204,14 +216,17 @@ int KelcRun::CompileScript(size_t uiScript)
                                                       : KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(sScript).filename());
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = true;
-    const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+    Script.m_Output = Compiler.CompileScript(Input);
+    const KelCompileOutput& Output = Script.m_Output;
 
+    Script.m_Diagnostics.resize(m_Printers.size());
     if (!Output.m_Diagnostics.empty())
     {
         const KelLineIndex Lines(sSource);
-        for (KelcDiagnosticPrinter* pPrinter : m_Printers)
+        for (size_t uiPrinter = 0; uiPrinter < m_Printers.size(); ++uiPrinter)
             for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
-                pPrinter->Report(KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines, pPrinter->GetColumnUnit()));
+                Script.m_Diagnostics[uiPrinter].push_back(
+                    KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines, m_Printers[uiPrinter]->GetColumnUnit()));
     }
 
     // The environment failing the compile (no memory for it) says nothing
@@ -219,18 +234,55 @@ int KelcRun::CompileScript(size_t uiScript)
     // read.
     if (Output.m_bScannerFatalError)
     {
-        ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage);
-        return m_ciTrouble;
+        Script.m_bHasProblem = true;
+        Script.m_sProblemFile = sScript;
+        Script.m_sProblem = "cannot compile " + Quote(sScript) + ": " + Output.m_sFatalErrorMessage;
+        Script.m_iStatus = m_ciTrouble;
     }
-    if (Output.m_bOutOfMemory)
+    else if (Output.m_bOutOfMemory)
     {
+        Script.m_bHasProblem = true;
+        Script.m_sProblemFile = sScript;
+        Script.m_sProblem = "cannot compile " + Quote(sScript) + ": out of memory";
+        Script.m_iStatus = m_ciTrouble;
+    }
+    else if (!Output.Succeeded())
+        Script.m_iStatus = m_ciScriptErrors;
+    return Script;
+}
+
+int KelcRun::FinishScript(size_t uiScript, KelcCompiledScript& Script)
+{
+    const std::string sScript = GetScriptName(uiScript);
+    for (size_t uiPrinter = 0; uiPrinter < m_Printers.size() && uiPrinter < Script.m_Diagnostics.size(); ++uiPrinter)
+        for (const KelcLocatedDiagnostic& Diagnostic : Script.m_Diagnostics[uiPrinter])
+            m_Printers[uiPrinter]->Report(Diagnostic);
+    if (Script.m_bHasProblem)
+    {
+        ReportProblem(Script.m_sProblemFile, Script.m_sProblem);
+        return Script.m_iStatus;
+    }
+
+    const int iStatus = Script.m_iStatus;
+    if (m_Options.m_bCheck)
+        return iStatus;
+    try
+    {
+        return WriteOutputs(uiScript, Script);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Whatever was staged is gone; nothing has been replaced.
         ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": out of memory");
         return m_ciTrouble;
     }
-    const int iStatus = Output.Succeeded() ? m_ciCompiled : m_ciScriptErrors;
+}
 
-    if (m_Options.m_bCheck)
-        return iStatus;
+int KelcRun::WriteOutputs(size_t uiScript, const KelcCompiledScript& Script)
+{
+    const std::string sScript = GetScriptName(uiScript);
+    const int iStatus = Script.m_iStatus;
+    std::string sError;
     const KelcOutputNames& Names = m_Names[uiScript];
     if (iStatus != m_ciCompiled)
     {
@@ -241,6 +293,7 @@ int KelcRun::CompileScript(size_t uiScript)
         }
         return iStatus;
     }
+    const KelCompileOutput& Output = Script.m_Output;
     if (!KelcScriptOutputs::Write(Names, *Output.m_pProgram, Output.m_iNumberOfFunctionsInSymbolTable, Output.m_Map,
                                   m_SweptFolders, sError))
     {
@@ -248,6 +301,60 @@ int KelcRun::CompileScript(size_t uiScript)
         return m_ciTrouble;
     }
     return m_ciCompiled;
+}
+
+KelcRun::KelcCompiledScript KelcRun::CompileGuarded(size_t uiScript, KelScriptCompiler& Compiler) const
+{
+    try
+    {
+        return CompileScript(uiScript, Compiler);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Out of memory outside the compile, which reports its own: the
+        // script fails as one that ran out of memory in it, and its older
+        // outputs stay.
+        KelcCompiledScript Script;
+        Script.m_bHasProblem = true;
+        Script.m_sProblemFile = GetScriptName(uiScript);
+        Script.m_sProblem = "cannot compile " + Quote(Script.m_sProblemFile) + ": out of memory";
+        Script.m_iStatus = m_ciTrouble;
+        return Script;
+    }
+}
+
+void KelcRun::CompileOnThreads(size_t uiJobs, int& riStatus)
+{
+    const size_t uiScripts = m_Options.m_Scripts.size();
+    std::vector<std::optional<KelcCompiledScript>> Done(uiScripts);
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::atomic<size_t> uiNext = 0;
+    auto Work = [&] {
+        KelScriptCompiler Compiler;
+        for (size_t i; (i = uiNext++) < uiScripts;)
+        {
+            KelcCompiledScript Script = CompileGuarded(i, Compiler);
+            const std::lock_guard<std::mutex> Guard(Lock);
+            Done[i] = std::move(Script);
+            Ready.notify_all();
+        }
+    };
+    std::vector<std::thread> Threads;
+    for (size_t i = 0; i < uiJobs; ++i)
+        Threads.emplace_back(Work);
+    // In script order, as each is ready.
+    for (size_t i = 0; i < uiScripts; ++i)
+    {
+        std::unique_lock<std::mutex> Guard(Lock);
+        Ready.wait(Guard, [&] { return Done[i].has_value(); });
+        KelcCompiledScript Script = std::move(*Done[i]);
+        Done[i].reset();
+        Guard.unlock();
+        riStatus = std::max(riStatus, FinishScript(i, Script));
+    }
+    for (std::thread& Thread : Threads)
+        Thread.join();
 }
 
 int KelcRun::WriteManual()

@@ -1,8 +1,11 @@
 #ifndef KELCRUN_H
 #define KELCRUN_H
 
+#include "kelclocateddiagnostic.h"
+#include "kelcompileoutput.h"
 #include "kelcoutputnames.h"
 #include "keloutputfolderlock.h"
+#include "kelscriptcompiler.h"
 
 #include <memory>
 #include <string>
@@ -11,11 +14,14 @@
 struct KelcOptions;
 class KelcDiagnosticPrinter;
 
-// One kelc run over its scripts, all compiled in this process one after
-// the other: each script is read, compiled, its diagnostics printed, and
-// then either its image and map are written together, or (when it has
-// errors) the image and map an earlier run left are removed. A script that
-// cannot be read or written does not stop the others.
+// One kelc run over its scripts, all compiled in this process: each script
+// is read, compiled, its diagnostics printed, and then either its image and
+// map are written together, or (when it has errors) the image and map an
+// earlier run left are removed. A script that cannot be read or written
+// does not stop the others. With more than one job the scripts are read and
+// compiled on as many threads at once, each with a compiler of its own; the
+// diagnostics are printed and the outputs written in script order, so the
+// run prints and writes what it would one script after another.
 class KelcRun
 {
 public:
@@ -39,7 +45,33 @@ public:
     int Run();
 
 private:
-    int CompileScript(size_t uiScript);
+    // What reading and compiling one script gave, before anything of it is
+    // printed or written.
+    struct KelcCompiledScript
+    {
+        int m_iStatus = m_ciCompiled;
+        // The environment failed the script (it could not be read, or no
+        // memory was left to compile it): m_sProblem says how, and its
+        // older outputs stay.
+        bool m_bHasProblem = false;
+        std::string m_sProblemFile; // the file named with the problem; empty for standard input
+        std::string m_sProblem;
+        // The diagnostics located for each printer, in the column unit it
+        // counts in.
+        std::vector<std::vector<KelcLocatedDiagnostic>> m_Diagnostics;
+        KelCompileOutput m_Output;
+    };
+
+    KelcCompiledScript CompileScript(size_t uiScript, KelScriptCompiler& Compiler) const;
+    // CompileScript, with running out of memory outside the compile taken as
+    // the script's problem.
+    KelcCompiledScript CompileGuarded(size_t uiScript, KelScriptCompiler& Compiler) const;
+    // Prints what the compile found and writes or removes the outputs.
+    int FinishScript(size_t uiScript, KelcCompiledScript& Script);
+    int WriteOutputs(size_t uiScript, const KelcCompiledScript& Script);
+    void CompileOnThreads(size_t uiJobs, int& riStatus);
+    // The name a script goes by in its diagnostics.
+    std::string GetScriptName(size_t uiScript) const;
     int WriteManual();
     int WriteFunctionTable();
     void ReportProblem(const std::string& sFile, const std::string& sMessage);
@@ -52,6 +84,8 @@ private:
     std::unique_ptr<KelcDiagnosticPrinter> m_pSarifLog;
     std::vector<KelcOutputNames> m_Names; // one per script, unless --check
     std::vector<KelOutputFolderLock::KelFolderId> m_SweptFolders; // of dead runs' temporary files
+    // One compiler for all scripts of the run: its memory serves each.
+    KelScriptCompiler m_Compiler;
 };
 
 #endif

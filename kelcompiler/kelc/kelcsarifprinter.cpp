@@ -44,8 +44,15 @@ Json MakeRules()
         Json Entry;
         Entry["id"] = Rule.m_pId;
         Entry["name"] = Rule.m_pName;
-        Entry["shortDescription"] = MakeMessage(Rule.m_pSummary);
-        Entry["defaultConfiguration"]["level"] = "error";
+        Entry["shortDescription"] = MakeMessage(Rule.m_pTitle);
+        Entry["fullDescription"] = MakeMessage(Rule.m_pDescription);
+        Entry["help"]["text"] = Rule.m_pHelp;
+        Entry["help"]["markdown"] = Rule.m_pHelp;
+        const std::string sHelpUri = Rule.GetHelpUri(KelcRuleTable::GetGuideUrl());
+        if (!sHelpUri.empty())
+            Entry["helpUri"] = sHelpUri;
+        Entry["defaultConfiguration"]["level"] =
+            Rule.m_eSeverity == KelDiagnosticSeverity::Warning ? "warning" : "error";
         Rules.push_back(std::move(Entry));
     }
     return Rules;
@@ -119,6 +126,8 @@ void KelcSarifPrinter::Finish(int iExitStatus)
     Driver["fullName"] = "kelc, the Kel script compiler driver";
     Driver["version"] = KELC_VERSION;
     Driver["semanticVersion"] = KELC_VERSION;
+    if (!KelcRuleTable::GetGuideUrl().empty())
+        Driver["informationUri"] = KelcRuleTable::GetGuideUrl();
     Driver["rules"] = MakeRules();
 
     Json Invocation;

@@ -86,7 +86,7 @@ union KelCatalogueSymbols::KelStorage
     ~KelStorage() {}
 };
 
-constinit KelCatalogueSymbols::KelStorage KelCatalogueSymbols::s_Storage;
+constinit const KelCatalogueSymbols::KelStorage KelCatalogueSymbols::s_Storage;
 
 int KelCatalogueSymbols::GetNumberOfFunctions()
 {
@@ -98,24 +98,19 @@ int KelCatalogueSymbols::GetCount()
     return static_cast<int>(g_ciSymbols);
 }
 
+// The table and the tree point at symbols without const; nothing writes
+// through a pointer to one of these.
 KelSymbol* KelCatalogueSymbols::GetFirst()
 {
-    return &s_Storage.m_Data.m_aSymbols[0];
+    return const_cast<KelSymbol*>(&s_Storage.m_Data.m_aSymbols[0]);
 }
 
 KelSymbol* KelCatalogueSymbols::GetLast()
 {
-    return &s_Storage.m_Data.m_aSymbols[g_ciSymbols - 1];
+    return const_cast<KelSymbol*>(&s_Storage.m_Data.m_aSymbols[g_ciSymbols - 1]);
 }
 
 const KelNameIndex::KelSlot* KelCatalogueSymbols::GetIndex()
 {
     return s_Storage.m_Data.m_aIndex;
-}
-
-void KelCatalogueSymbols::Relink()
-{
-    for (size_t i = 0; i + 1 < g_ciSymbols; ++i)
-        s_Storage.m_Data.m_aSymbols[i].SetNext(&s_Storage.m_Data.m_aSymbols[i + 1]);
-    s_Storage.m_Data.m_aSymbols[g_ciSymbols - 1].SetNext(nullptr);
 }

@@ -10,8 +10,10 @@ class KelSymbol;
 // The catalogue as the symbol table begins every compile with: the function
 // symbols of the rows in catalogue order with their signatures, then "Me"
 // and "Player", already linked and numbered, and the name index over them.
-// All of it is made while the program is built: a compile that begins with
-// the catalogue fills nothing, and nothing of it is freed at exit.
+// All of it is made while the program is built and is constant: a compile
+// that begins with the catalogue fills nothing and writes nothing into it
+// (it lies in read-only memory), so compiles on any number of threads share
+// it, and nothing of it is freed at exit.
 //
 // The same symbols as KelFunctionFiller::FillSymbolTable enters into an
 // empty table.
@@ -28,16 +30,13 @@ public:
     // A power of two, a tenth used: a name of the script's own mostly meets
     // an empty slot at once.
     static constexpr size_t m_ciIndexSize = 4096;
-    // Links the symbols in table order again, "Player" last, after a table
-    // kept only some of them and appended to those.
-    static void Relink();
 
 private:
     // The signatures and the symbols, and the storage that never destroys
     // them.
     struct KelData;
     union KelStorage;
-    static KelStorage s_Storage;
+    static const KelStorage s_Storage;
 };
 
 #endif

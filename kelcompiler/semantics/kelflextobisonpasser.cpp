@@ -1,7 +1,6 @@
 #include "kelflextobisonpasser.h"
 
 #include "kelcheck.h"
-#include "kelcompiler.h"
 #include "keldiagnostics.h"
 #include "kelsymbol.h"
 #include "keltreenode.h"
@@ -37,14 +36,15 @@ bool IsTestedParameterType(int iType)
 }
 }
 
-void KelFlexToBisonPasser::ReportTooManyArguments(const KelTextSpan& Span) const
+void KelFlexToBisonPasser::ReportTooManyArguments(KelCompileState& State, const KelTextSpan& Span) const
 {
     // The call so far: from its name to the argument too many.
-    g_FaultSpan = {m_NameSpan.m_uiBegin, Span.m_uiEnd};
-    ReportError("function call has more than 10 arguments\n", ERROR_TOO_MANY_CALL_ARGUMENTS);
+    State.ReportError("function call has more than 10 arguments\n", ERROR_TOO_MANY_CALL_ARGUMENTS,
+                      {m_NameSpan.m_uiBegin, Span.m_uiEnd});
 }
 
-void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPosition, int iExpected) const
+void KelFlexToBisonPasser::CheckArgument(KelCompileState& State, KelTreeNode* pNewTreeNode, int iPosition,
+                                         int iExpected, const KelTextSpan& Span) const
 {
     // What was found where iExpected is wanted; null while the argument passes.
     const char* pFound = nullptr;
@@ -86,12 +86,12 @@ void KelFlexToBisonPasser::CheckArgument(KelTreeNode* pNewTreeNode, int iPositio
     }
 
     if (pFound) [[unlikely]]
-        ReportArgument(iPosition, iExpected, pFound);
+        ReportArgument(State, iPosition, iExpected, pFound, Span);
 }
 
-void KelFlexToBisonPasser::ReportArgument(int iPosition, int iExpected, const char* pFound) const
+void KelFlexToBisonPasser::ReportArgument(KelCompileState& State, int iPosition, int iExpected, const char* pFound,
+                                          const KelTextSpan& Span) const
 {
-    g_pFaultSubject = m_pSymbol; // the notes show the signature
     std::string sMessage = "function argument ";
     sMessage.append(std::to_string(iPosition))
         .append(" incorrect, expected ")
@@ -99,5 +99,6 @@ void KelFlexToBisonPasser::ReportArgument(int iPosition, int iExpected, const ch
         .append(", found ")
         .append(pFound)
         .append("\n");
-    ReportError(sMessage, ERROR_FUNCTION_ARGUMENT);
+    // The notes show the function's signature.
+    State.ReportError(sMessage, ERROR_FUNCTION_ARGUMENT, Span, m_pSymbol);
 }

@@ -2,7 +2,7 @@
 #define KELFLEXTOBISONPASSER_H
 
 #include "kelcheck.h"
-#include "kelcompiler.h"
+#include "kelcompilestate.h"
 #include "kelsymbol.h"
 #include "keltextspan.h"
 #include "keltreenode.h"
@@ -23,9 +23,9 @@ public:
     void SetNameSpan(const KelTextSpan& Span) { m_NameSpan = Span; }
     const KelTextSpan& GetNameSpan() const { return m_NameSpan; }
     void ClearArguments() { m_iNumberOfArgumentsUsed = 0; }
-    // One more argument, which stands at Span. Inline: the parser hands
-    // over every argument of every call.
-    void AddArgument(KelTreeNode* pNewTreeNode, const KelTextSpan& Span);
+    // One more argument, which stands at Span; a fault is reported into
+    // State. Inline: the parser hands over every argument of every call.
+    void AddArgument(KelCompileState& State, KelTreeNode* pNewTreeNode, const KelTextSpan& Span);
     const KelTextSpan& GetArgumentSpan(int i) const { return m_aArgumentSpans[i]; }
 
     int GetNumberOfArgumentsUsed() const { return m_iNumberOfArgumentsUsed; }
@@ -35,11 +35,13 @@ public:
 private:
     // The argument at iPosition against the type the signature expects
     // there.
-    void CheckArgument(KelTreeNode* pNewTreeNode, int iPosition, int iExpected) const;
+    void CheckArgument(KelCompileState& State, KelTreeNode* pNewTreeNode, int iPosition, int iExpected,
+                       const KelTextSpan& Span) const;
     // The report of an argument that fails its check: rare, and kept out of
     // the check itself, which every argument of every call passes through.
-    [[gnu::cold, gnu::noinline]] void ReportArgument(int iPosition, int iExpected, const char* pFound) const;
-    [[gnu::cold, gnu::noinline]] void ReportTooManyArguments(const KelTextSpan& Span) const;
+    [[gnu::cold, gnu::noinline]] void ReportArgument(KelCompileState& State, int iPosition, int iExpected,
+                                                     const char* pFound, const KelTextSpan& Span) const;
+    [[gnu::cold, gnu::noinline]] void ReportTooManyArguments(KelCompileState& State, const KelTextSpan& Span) const;
 
     int m_iNumberOfArgumentsUsed = 0;
     KelTreeNode* m_pArguments[m_ciMaxNumberOfArguments] = {};
@@ -48,7 +50,8 @@ private:
     KelTextSpan m_aArgumentSpans[m_ciMaxNumberOfArguments];
 };
 
-inline void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode, const KelTextSpan& Span)
+inline void KelFlexToBisonPasser::AddArgument(KelCompileState& State, KelTreeNode* pNewTreeNode,
+                                              const KelTextSpan& Span)
 {
     // Past the collector's capacity an argument is dropped: the call has been
     // reported already (below) and the compile yields nothing.
@@ -57,8 +60,7 @@ inline void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode, const K
     m_aArgumentSpans[m_iNumberOfArgumentsUsed] = Span;
     m_pArguments[m_iNumberOfArgumentsUsed++] = pNewTreeNode;
     if (m_iNumberOfArgumentsUsed == m_ciMaxArgumentsPerCall + 1) [[unlikely]]
-        ReportTooManyArguments(Span);
-    g_FaultSpan = Span;
+        ReportTooManyArguments(State, Span);
 
     KEL_CHECK(m_pSymbol && m_pSymbol->GetFunctionInfo() && "KelFlexToBisonPasser::AddArgument");
     const KelFunctionInfo* pInfo = m_pSymbol->GetFunctionInfo();
@@ -67,7 +69,7 @@ inline void KelFlexToBisonPasser::AddArgument(KelTreeNode* pNewTreeNode, const K
     if (m_iNumberOfArgumentsUsed > pInfo->GetNumberOfArguments())
         return; // surplus arguments are left to the call's count check
     const int iPosition = m_iNumberOfArgumentsUsed - 1;
-    CheckArgument(pNewTreeNode, iPosition, pInfo->GetArgumentType(iPosition));
+    CheckArgument(State, pNewTreeNode, iPosition, pInfo->GetArgumentType(iPosition), Span);
 }
 
 #endif

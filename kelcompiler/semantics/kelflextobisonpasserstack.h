@@ -21,11 +21,13 @@ public:
     KelFlexToBisonPasserStack();
 
     // Inline, like the finishing: one of each for every call of the script.
-    void BeginNewArgumentList()
+    // The list of the call whose name stands at Name; a call nested too
+    // deeply is reported into State there.
+    void BeginNewArgumentList(KelCompileState& State, const KelTextSpan& Name)
     {
         ++m_iCurrentPasser;
         if (m_iCurrentPasser >= m_ciMaxPassers) [[unlikely]]
-            BeginDeepArgumentList();
+            BeginDeepArgumentList(State, Name);
         m_Passers[static_cast<size_t>(m_iCurrentPasser)].ClearArguments();
     }
     void FinishArgumentList()
@@ -60,13 +62,10 @@ public:
 
 private:
     // The list just begun is nested m_ciMaxPassers deep or deeper.
-    [[gnu::cold, gnu::noinline]] void BeginDeepArgumentList();
+    [[gnu::cold, gnu::noinline]] void BeginDeepArgumentList(KelCompileState& State, const KelTextSpan& Name);
 
     std::vector<KelFlexToBisonPasser> m_Passers;
     int m_iCurrentPasser = -1;
 };
-
-// The one collector stack of the process.
-extern KelFlexToBisonPasserStack g_PasserStack;
 
 #endif

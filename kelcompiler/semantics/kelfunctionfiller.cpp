@@ -7,7 +7,7 @@ int KelFunctionFiller::FillSymbolTable()
 {
     FillAIFunctions();
     m_DriverFunctions.FillDriverFunctions(*this);
-    const int iNumberOfFunctions = g_SymbolTable.GetCount();
+    const int iNumberOfFunctions = m_Table.GetCount();
 
     m_pRefusedSymbol.reset();
     m_pCurrentSymbol = nullptr; // the fill is over; it may have pointed at the refused symbol
@@ -15,7 +15,7 @@ int KelFunctionFiller::FillSymbolTable()
     for (const char* pName : {"Me", "Player"})
     {
         auto pCharacter = std::make_unique<KelSymbol>(pName, SYMBOL_CHARACTER, 0u, 0);
-        g_SymbolTable.Add(pCharacter);
+        m_Table.Add(pCharacter);
     }
     return iNumberOfFunctions;
 }
@@ -51,7 +51,7 @@ void KelFunctionFiller::AddFunction(const char* pName, int iIdentifier, int iNum
     pSymbol->SetFunctionInfo(std::move(pInfo));
 
     m_pCurrentSymbol = pSymbol.get();
-    if (!g_SymbolTable.Add(pSymbol))
+    if (!m_Table.Add(pSymbol))
         m_pRefusedSymbol = std::move(pSymbol);
 }
 

@@ -8,6 +8,8 @@
 
 #include "kelsymbol.h"
 
+class KelSymbolTable;
+
 // Enters the built-in functions into the symbol table, each a symbol of its
 // own with its signature, then "Me" and "Player". A compile begins with the
 // same symbols made while the program is built (KelCatalogueSymbols) and
@@ -16,7 +18,8 @@
 class KelFunctionFiller
 {
 public:
-    KelFunctionFiller() = default;
+    // Fills Table.
+    explicit KelFunctionFiller(KelSymbolTable& Table) : m_Table(Table) {}
     KelFunctionFiller(const KelFunctionFiller&) = delete;
     KelFunctionFiller& operator=(const KelFunctionFiller&) = delete;
 
@@ -36,6 +39,7 @@ public:
     void SetVariableNumberOfArguments();
 
 private:
+    KelSymbolTable& m_Table;
     KelSymbol* m_pCurrentSymbol = nullptr;
     KelDriverFunctionFiller m_DriverFunctions;
     // A function symbol the table refused (its name was taken): not part of

@@ -5,33 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <string>
-#include <unordered_map>
-
-namespace
-{
-// The generated names asked for so far, by kind and number. A name depends on
-// nothing else, so one made for a literal of one compile serves the literal
-// of that number in every other; the texts never move.
-std::unordered_map<uint64_t, std::string>& GetLiteralNames()
-{
-    static std::unordered_map<uint64_t, std::string> s_Names;
-    return s_Names;
-}
-
-const std::string& LiteralName(int iType, uint32_t uiNumber)
-{
-    auto [it, bNew] = GetLiteralNames().try_emplace((static_cast<uint64_t>(iType) << 32) | uiNumber);
-    if (bNew)
-    {
-        std::string& sName = it->second;
-        sName = iType == SYMBOL_INT_CONSTANT ? "intconst" : iType == SYMBOL_FLOAT_CONSTANT ? "fltconst" : "strconst";
-        char szNumber[16];
-        const auto Result = std::to_chars(szNumber, szNumber + sizeof szNumber, uiNumber);
-        sName.append(szNumber, Result.ptr);
-    }
-    return it->second;
-}
-}
 
 KelSymbol::KelSymbol(const char* pName, int iType, uint32_t uiValue, int iLineNumber)
     : KelSymbol(pName, iType, static_cast<const char*>(nullptr), iLineNumber)
@@ -92,12 +65,14 @@ void KelSymbol::SetDeclaration(const KelTextSpan& Span)
     m_pDetails->m_Declaration = Span;
 }
 
-const char* KelSymbol::GetLiteralName() const
+std::string KelSymbol::GetNameText() const
 {
-    return LiteralName(m_iType, m_uiConstantNumber).c_str();
-}
-
-size_t KelSymbol::GetLiteralNameLength() const
-{
-    return LiteralName(m_iType, m_uiConstantNumber).size();
+    if (!m_uiConstantNumber)
+        return m_pDetails->m_pName ? std::string(m_pDetails->m_pName, m_pDetails->m_uiNameLength) : std::string();
+    std::string sName =
+        m_iType == SYMBOL_INT_CONSTANT ? "intconst" : m_iType == SYMBOL_FLOAT_CONSTANT ? "fltconst" : "strconst";
+    char szNumber[16];
+    const auto Result = std::to_chars(szNumber, szNumber + sizeof szNumber, m_uiConstantNumber);
+    sName.append(szNumber, Result.ptr);
+    return sName;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 // Symbol kinds. 5 and 6 are not used.
@@ -37,7 +38,7 @@ enum KelSymbolKind : int
 // details are constant data (KelCatalogueSymbols), and the variables the
 // table declares have theirs in the table's storage. A literal the table
 // makes has no details at all, only its text: its generated name
-// ("intconst7") is made when something asks for it. A long script's symbols
+// ("intconst7") is spelt when something asks for it (GetNameText). A long script's symbols
 // are mostly literals, so their record is kept small.
 class KelSymbol
 {
@@ -75,8 +76,12 @@ public:
     int32_t GetIntValue() const { return static_cast<int32_t>(m_Value); }
     // The text of a string variable or constant; null when it has none.
     const char* GetText() const { return m_uiConstantNumber ? m_pLiteralText : m_pDetails->m_pText; }
-    const char* GetName() const { return m_uiConstantNumber ? GetLiteralName() : m_pDetails->m_pName; }
-    size_t GetNameLength() const { return m_uiConstantNumber ? GetLiteralNameLength() : m_pDetails->m_uiNameLength; }
+    // The stored name; null for a literal the table made, whose name is
+    // only spelt by GetNameText.
+    const char* GetName() const { return m_uiConstantNumber ? nullptr : m_pDetails->m_pName; }
+    size_t GetNameLength() const { return m_uiConstantNumber ? 0 : m_pDetails->m_uiNameLength; }
+    // The name, a literal's generated one included ("intconst7").
+    std::string GetNameText() const;
     int GetLineNumber() const { return m_iLineNumber; }
 
     KelSymbol* GetNext() const { return m_pNext; }
@@ -122,9 +127,6 @@ private:
         m_pNext = pNext;
         m_iIndex = iIndex;
     }
-
-    const char* GetLiteralName() const;
-    size_t GetLiteralNameLength() const;
 
     // A literal (m_uiConstantNumber not 0) has its text here, every other
     // symbol its details: they are there from the moment it is made.

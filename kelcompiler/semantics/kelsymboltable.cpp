@@ -5,26 +5,11 @@
 
 #include <cstring>
 
-KelSymbolTable g_SymbolTable;
-
-namespace
-{
-// The table whose list begins with the catalogue's symbols: they are linked
-// to one table's symbols at a time.
-const KelSymbolTable* s_pCatalogueHolder = nullptr;
-// Whether that table kept only some of them: their links are not the
-// catalogue's own then.
-bool s_bCatalogueCut = false;
-}
-
 KelSymbolTable::KelSymbolTable() = default;
 
 // The members free their few blocks; the catalogue's symbols are static and
 // only let go.
-KelSymbolTable::~KelSymbolTable()
-{
-    ReleaseCatalogue();
-}
+KelSymbolTable::~KelSymbolTable() = default;
 
 KelSymbol* KelSymbolTable::Find(const char* pName) const
 {
@@ -93,23 +78,12 @@ KelSymbol* KelSymbolTable::DeclareNewIdentifier(int iType, const char* pNameStri
     return Append(pSymbol);
 }
 
-void KelSymbolTable::ReleaseCatalogue()
-{
-    if (!m_bCatalogue)
-        return;
-    if (s_bCatalogueCut)
-        KelCatalogueSymbols::Relink();
-    s_bCatalogueCut = false;
-    KelCatalogueSymbols::GetLast()->SetNext(nullptr);
-    m_bCatalogue = false;
-    m_pCatalogueIndex = nullptr;
-    s_pCatalogueHolder = nullptr;
-}
-
 void KelSymbolTable::Clear()
 {
     ++m_uiGeneration;
-    ReleaseCatalogue();
+    m_pCatalogueIndex = nullptr;
+    m_pCatalogueLast = nullptr;
+    m_pOwnFirst = nullptr;
     m_Index.Clear();
     m_OwnedSymbols.clear();
     m_Storage.Reset();
@@ -127,13 +101,10 @@ void KelSymbolTable::BeginWithCatalogue()
         return;
     }
     Clear();
-    KEL_CHECK(!s_pCatalogueHolder && "KelSymbolTable::BeginWithCatalogue: one table at a time");
-    s_pCatalogueHolder = this;
-    m_bCatalogue = true;
     m_pCatalogueIndex = KelCatalogueSymbols::GetIndex();
     m_pFirst = KelCatalogueSymbols::GetFirst();
     m_pLast = KelCatalogueSymbols::GetLast();
-    m_pLast->SetNext(nullptr);
+    m_pCatalogueLast = m_pLast;
     m_iCount = KelCatalogueSymbols::GetCount();
 }
 
@@ -155,17 +126,27 @@ void KelSymbolTable::KeepFirst(int iCount)
         m_Storage.Reset();
         m_iFirstStored = -1;
         m_iCount = iCount;
-        m_pLast = KelCatalogueSymbols::GetLast();
-        m_pLast->SetNext(nullptr);
+        m_pLast = m_pCatalogueLast;
+        m_pOwnFirst = nullptr;
         return;
     }
 
     KelSymbol* pLast = m_pFirst;
     for (int i = 1; i < iCount; ++i)
-        pLast = pLast->GetNext();
-    pLast->SetNext(nullptr);
+        pLast = GetNext(pLast);
     m_pLast = pLast;
     m_iCount = iCount;
+    if (m_pCatalogueLast && iCount < m_pCatalogueLast->GetIndex() + 1)
+    {
+        // Only some of the catalogue's symbols stay: the list now goes on
+        // after the last of them.
+        m_pCatalogueLast = pLast;
+        m_pOwnFirst = nullptr;
+    }
+    else if (pLast == m_pCatalogueLast)
+        m_pOwnFirst = nullptr;
+    else
+        pLast->SetNext(nullptr);
     while (!m_OwnedSymbols.empty() && m_OwnedSymbols.back()->GetIndex() >= iCount)
         m_OwnedSymbols.pop_back();
     // The storage goes when none of its symbols stays; else it stays until
@@ -178,17 +159,14 @@ void KelSymbolTable::KeepFirst(int iCount)
     // Fewer than the catalogue's symbols: its index would find names that
     // are gone, so the kept ones are all indexed here.
     KelSymbol* pIndexFrom = m_pFirst;
-    if (m_bCatalogue && iCount < KelCatalogueSymbols::GetCount())
-    {
-        s_bCatalogueCut = true;
+    if (m_pCatalogueLast && iCount < KelCatalogueSymbols::GetCount())
         m_pCatalogueIndex = nullptr;
-    }
     else if (m_pCatalogueIndex)
-        pIndexFrom = KelCatalogueSymbols::GetLast()->GetNext();
+        pIndexFrom = m_pOwnFirst;
     // The index anew: the names kept are a few hundred, refilling the table
     // they came from would cost far more.
     m_Index.Clear();
-    for (KelSymbol* pSymbol = pIndexFrom; pSymbol; pSymbol = pSymbol->GetNext())
+    for (KelSymbol* pSymbol = pIndexFrom; pSymbol; pSymbol = GetNext(pSymbol))
     {
         if (!pSymbol->GetName() || pSymbol->GetType() == SYMBOL_STRING_CONSTANT ||
             pSymbol->GetType() == SYMBOL_INT_CONSTANT || pSymbol->GetType() == SYMBOL_FLOAT_CONSTANT)
@@ -202,11 +180,11 @@ void KelSymbolTable::AssignIndices()
     // The catalogue's symbols are numbered by their places already.
     int iIndex = 0;
     KelSymbol* pSymbol = m_pFirst;
-    if (m_pCatalogueIndex)
+    if (m_pCatalogueLast)
     {
-        iIndex = KelCatalogueSymbols::GetCount();
-        pSymbol = KelCatalogueSymbols::GetLast()->GetNext();
+        iIndex = m_pCatalogueLast->GetIndex() + 1;
+        pSymbol = m_pOwnFirst;
     }
-    for (; pSymbol; pSymbol = pSymbol->GetNext())
+    for (; pSymbol; pSymbol = GetNext(pSymbol))
         pSymbol->SetIndex(iIndex++);
 }

@@ -23,7 +23,9 @@
 // never collides with it.
 //
 // A compile begins with the catalogue (BeginWithCatalogue): its symbols and
-// their index are constant data the table links in front of its own. The
+// their index are constant data the table puts in front of its own, shared
+// by every table and never written (the table's list goes on from the last
+// catalogue symbol it keeps to its own first one, see GetNext). The
 // symbols the table makes itself (declared variables, literals) live in its
 // storage, freed in a few blocks; symbols handed over with Add or
 // AddConstant are owned one by one.
@@ -79,8 +81,8 @@ public:
     int GetCount() const { return m_iCount; }
     void Clear();
     // Empties the table down to the catalogue: its functions, "Me" and
-    // "Player" (KelCatalogueSymbols). At most one table holds the catalogue
-    // at a time.
+    // "Player" (KelCatalogueSymbols). Any number of tables may hold it at
+    // once: none writes into it.
     void BeginWithCatalogue();
     // Whether the table's first symbols are the catalogue's.
     bool BeginsWithCatalogue() const { return m_pCatalogueIndex; }
@@ -94,8 +96,14 @@ public:
     // the moment it was appended).
     void AssignIndices();
 
+    // The list in table order: from GetFirst(), each symbol's next by
+    // GetNext(), null after the last.
     KelSymbol* GetFirst() const { return m_pFirst; }
     KelSymbol* GetLast() const { return m_pLast; }
+    KelSymbol* GetNext(const KelSymbol* pSymbol) const
+    {
+        return pSymbol == m_pCatalogueLast ? m_pOwnFirst : pSymbol->GetNext();
+    }
 
 private:
     KelSymbol* Append(KelSymbol* pSymbol)
@@ -103,12 +111,19 @@ private:
         if (!m_pFirst)
         {
             m_pFirst = pSymbol;
+            m_pOwnFirst = pSymbol;
+        }
+        else if (m_pLast == m_pCatalogueLast)
+        {
+            // The catalogue's symbols are shared: the list goes on here.
+            m_pOwnFirst = pSymbol;
         }
         else
         {
             KEL_CHECK(m_pLast && "KelSymbolTable::Add");
             m_pLast->SetNext(pSymbol);
         }
+        pSymbol->SetNext(nullptr);
         m_pLast = pSymbol;
         // A symbol's number is its place in the list from the start: the code
         // generator encodes each outermost statement as soon as it is parsed.
@@ -129,8 +144,11 @@ private:
 
     KelSymbol* m_pFirst = nullptr;
     KelSymbol* m_pLast = nullptr;
+    // The last of the catalogue's symbols the list begins with (null
+    // without them), and the first of the table's own after it.
+    KelSymbol* m_pCatalogueLast = nullptr;
+    KelSymbol* m_pOwnFirst = nullptr;
     int m_iCount = 0;
-    bool m_bCatalogue = false; // the list begins with catalogue symbols (maybe not all of them)
     const KelNameIndex::KelSlot* m_pCatalogueIndex = nullptr; // null without the whole catalogue
     // The names of the symbols after the catalogue.
     KelNameIndex m_Index;
@@ -142,8 +160,5 @@ private:
     std::vector<std::unique_ptr<KelSymbol>> m_OwnedSymbols; // those handed over, in list order
     uint64_t m_uiGeneration = 0;
 };
-
-// The one table of the process.
-extern KelSymbolTable g_SymbolTable;
 
 #endif

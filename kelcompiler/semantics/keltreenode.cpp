@@ -2,7 +2,6 @@
 
 #include "kelarena.h"
 #include "kelcheck.h"
-#include "kelcompiler.h"
 #include "keldiagnostics.h"
 #include "kelflextobisonpasser.h"
 #include "kelsymbol.h"
@@ -10,29 +9,28 @@
 #include <algorithm>
 #include <new>
 
-KelArena g_SyntaxTreeArena;
-
-KelTreeNode* KelTreeNode::Create(int iNodeType, const KelFlexToBisonPasser& Passer)
+KelTreeNode* KelTreeNode::Create(KelCompileState& State, KelTextSpan Span, int iNodeType,
+                                 const KelFlexToBisonPasser& Passer)
 {
     // A call keeps at most m_ciMaxChildren arguments; the collector has
     // already reported a call with more.
     const int iArguments = std::min(Passer.GetNumberOfArgumentsUsed(), m_ciMaxChildren);
-    KelTreeNode* pNode = Allocate(iNodeType, iArguments);
+    KelTreeNode* pNode = Allocate(State, iNodeType, iArguments);
     for (int i = 0; i < iArguments; ++i)
         pNode->m_pChildren[i] = Passer.GetArgument(i);
     pNode->m_pFunctionSymbol = Passer.GetSymbol();
     pNode->m_iNumberOfArgumentsSupplied = static_cast<int16_t>(iArguments);
-    pNode->EvaluateCall(); // EvaluateType of a call
+    pNode->EvaluateCall(State, Span); // EvaluateType of a call
     return pNode;
 }
 
-void KelTreeNode::DeleteAll()
+void KelTreeNode::DeleteAll(KelCompileState& State)
 {
-    g_SyntaxTreeArena.Reset();
+    State.m_SyntaxTreeArena.Reset();
 }
 
 // The kinds EvaluateType hands over.
-void KelTreeNode::EvaluateCheckedType()
+void KelTreeNode::EvaluateCheckedType(KelCompileState& State, KelTextSpan Span)
 {
     switch (m_iNodeType)
     {
@@ -47,7 +45,7 @@ void KelTreeNode::EvaluateCheckedType()
         const int iLeft = GetChild(0)->GetDataType();
         const int iRight = GetChild(1)->GetDataType();
         if (iLeft != VOID && iRight != VOID && iLeft != iRight)
-            ReportError("comparison operator: different types\n", ERROR_COMPARISON_TYPES);
+            State.ReportError("comparison operator: different types\n", ERROR_COMPARISON_TYPES, Span);
         return;
     }
     case NODE_ADD:
@@ -55,10 +53,10 @@ void KelTreeNode::EvaluateCheckedType()
     case NODE_DIVIDE:
     case NODE_MULTIPLY:
         m_iDataType = GetChild(0) ? GetChild(0)->GetDataType() : UNDEFINED;
-        CheckArithmetic();
+        CheckArithmetic(State, Span);
         return;
     case NODE_CALL:
-        EvaluateCall();
+        EvaluateCall(State, Span);
         return;
     case NODE_IF:
     case NODE_IF_ELSE:
@@ -66,7 +64,7 @@ void KelTreeNode::EvaluateCheckedType()
         m_iDataType = UNDEFINED;
         const int iCondition = GetChild(0)->GetDataType();
         if (iCondition == POINT || iCondition == STRING || iCondition == QUATERNION)
-            ReportError("if statement: conditional is unsupported type\n", ERROR_IF_CONDITION);
+            State.ReportError("if statement: conditional is unsupported type\n", ERROR_IF_CONDITION, Span);
         return;
     }
     case NODE_ASSIGN:
@@ -74,7 +72,7 @@ void KelTreeNode::EvaluateCheckedType()
         if (!m_pNodeSymbol)
             m_iDataType = VOID;
         else
-            CheckAssignment();
+            CheckAssignment(State, Span);
         return;
     default:
         m_iDataType = UNDEFINED;
@@ -82,7 +80,7 @@ void KelTreeNode::EvaluateCheckedType()
     }
 }
 
-void KelTreeNode::CheckAssignment() const
+void KelTreeNode::CheckAssignment(KelCompileState& State, KelTextSpan Span) const
 {
     const int iValue = GetChild(0)->GetDataType();
     switch (m_pNodeSymbol->GetType())
@@ -90,7 +88,8 @@ void KelTreeNode::CheckAssignment() const
     case SYMBOL_STRING_VARIABLE:
     case SYMBOL_STRING_CONSTANT:
         if (iValue != STRING)
-            ReportError("assign expression: cannot perform type conversion to string\n", ERROR_ASSIGN_CONVERSION);
+            State.ReportError("assign expression: cannot perform type conversion to string\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     case SYMBOL_INT_CONSTANT:
     case SYMBOL_INT_VARIABLE:
@@ -99,28 +98,29 @@ void KelTreeNode::CheckAssignment() const
     case SYMBOL_FLOAT_CONSTANT:
     case SYMBOL_FLOAT_VARIABLE:
         if (iValue == CHARACTER || iValue == POINT || iValue == QUATERNION || iValue == STRING)
-            ReportError("assign expression: cannot perform type conversion\n", ERROR_ASSIGN_CONVERSION);
+            State.ReportError("assign expression: cannot perform type conversion\n", ERROR_ASSIGN_CONVERSION, Span);
         break;
     case SYMBOL_POINT_VARIABLE:
         if (iValue != POINT)
-            ReportError("assign expression: cannot perform type conversion to point\n", ERROR_ASSIGN_CONVERSION);
+            State.ReportError("assign expression: cannot perform type conversion to point\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     case SYMBOL_CHARACTER:
         if (iValue != CHARACTER)
-            ReportError("assign expression: cannot perform type conversion to character reference\n",
-                        ERROR_ASSIGN_CONVERSION);
+            State.ReportError("assign expression: cannot perform type conversion to character reference\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     case SYMBOL_QUATERNION_VARIABLE:
         if (iValue != QUATERNION)
-            ReportError("assign expression: cannot perform type conversion to quaternion\n",
-                        ERROR_ASSIGN_CONVERSION);
+            State.ReportError("assign expression: cannot perform type conversion to quaternion\n",
+                              ERROR_ASSIGN_CONVERSION, Span);
         break;
     default: // functions, waypoints and objects take anything
         break;
     }
 }
 
-void KelTreeNode::CheckArithmetic() const
+void KelTreeNode::CheckArithmetic(KelCompileState& State, KelTextSpan Span) const
 {
     const int iLeft = GetChild(0)->GetDataType();
     const int iRight = GetChild(1)->GetDataType();
@@ -130,42 +130,45 @@ void KelTreeNode::CheckArithmetic() const
     {
         const bool bPointAndFloat = (iLeft == POINT && iRight == FLOAT) || (iLeft == FLOAT && iRight == POINT);
         if (!bPointAndFloat)
-            ReportError("math operator: cannot apply math to different types, use explicit conversion first\n",
-                        ERROR_MATH_OPERATOR);
+            State.ReportError("math operator: cannot apply math to different types, use explicit conversion first\n",
+                              ERROR_MATH_OPERATOR, Span);
         else if (m_iNodeType == NODE_ADD || m_iNodeType == NODE_SUBTRACT)
-            ReportError("math operator: this point and float operation is not supported\n", ERROR_MATH_OPERATOR);
+            State.ReportError("math operator: this point and float operation is not supported\n",
+                              ERROR_MATH_OPERATOR, Span);
         // Scaling a point by a float is fine.
     }
     if (iLeft != INT && iLeft != POINT && iLeft != FLOAT)
-        ReportError("math operator: can only apply math to FLOAT or INT or POINT types\n", ERROR_MATH_OPERATOR);
+        State.ReportError("math operator: can only apply math to FLOAT or INT or POINT types\n",
+                          ERROR_MATH_OPERATOR, Span);
 }
 
-void KelTreeNode::EvaluateCall()
+void KelTreeNode::EvaluateCall(KelCompileState& State, KelTextSpan Span)
 {
     KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
     const KelFunctionInfo* pInfo = m_pFunctionSymbol->GetFunctionInfo();
     m_iDataType = static_cast<int16_t>(pInfo->GetReturnType());
-    CheckArgumentCount(*pInfo);
+    CheckArgumentCount(State, Span, *pInfo);
 }
 
-void KelTreeNode::CheckFunctionArguments() const
+void KelTreeNode::CheckFunctionArguments(KelCompileState& State, KelTextSpan Span) const
 {
     KEL_CHECK(m_pFunctionSymbol && m_pFunctionSymbol->GetFunctionInfo());
-    CheckArgumentCount(*m_pFunctionSymbol->GetFunctionInfo());
+    CheckArgumentCount(State, Span, *m_pFunctionSymbol->GetFunctionInfo());
 }
 
-void KelTreeNode::CheckArgumentCount(const KelFunctionInfo& Info) const
+void KelTreeNode::CheckArgumentCount(KelCompileState& State, KelTextSpan Span, const KelFunctionInfo& Info) const
 {
     const KelFunctionInfo* pInfo = &Info;
     if (pInfo->HasVariableNumberOfArguments())
         return;
     const int iDeclared = pInfo->GetNumberOfArguments();
-    g_pFaultSubject = m_pFunctionSymbol; // the notes show the signature
+    // The notes show the function's signature.
     if (m_iNumberOfArgumentsSupplied < iDeclared)
-        ReportError("function has not enough arguments supplied\n", ERROR_NOT_ENOUGH_ARGUMENTS);
+        State.ReportError("function has not enough arguments supplied\n", ERROR_NOT_ENOUGH_ARGUMENTS, Span,
+                          m_pFunctionSymbol);
     else if (m_iNumberOfArgumentsSupplied > iDeclared)
-        ReportError("function has too many arguments supplied\n", ERROR_TOO_MANY_ARGUMENTS);
-    g_pFaultSubject = nullptr;
+        State.ReportError("function has too many arguments supplied\n", ERROR_TOO_MANY_ARGUMENTS, Span,
+                          m_pFunctionSymbol);
 }
 
 const char* KelTreeNode::GetDataTypeName(int iDataType)

@@ -3,9 +3,10 @@
 
 #include "kelarena.h"
 #include "kelcheck.h"
-#include "kelcompiler.h"
+#include "kelcompilestate.h"
 #include "keldatatype.h"
 #include "kelsymbol.h"
+#include "keltextspan.h"
 
 #include <cstdint>
 #include <new>
@@ -48,11 +49,12 @@ enum KelNodeType : int
 
 // One node of the syntax tree. A node works out the data type of its value
 // and checks its operands the moment it is built, so type errors are reported
-// in the order the parser builds the nodes.
+// in the order the parser builds the nodes. Each is built for a compile
+// (its KelCompileState): it takes the compile's line and reports its type
+// errors into the compile's diagnostics, at Span, the phrase it stands for.
 //
-// Nodes live in the syntax-tree arena (g_SyntaxTreeArena) and are released
-// all at once with DeleteAll(); a tree of any depth is torn down without a
-// walk.
+// Nodes live in the compile's syntax-tree arena and are released all at once
+// with DeleteAll(); a tree of any depth is torn down without a walk.
 class KelTreeNode
 {
 public:
@@ -62,30 +64,36 @@ public:
 
     // Every node but a call is evaluated as soon as its children are in
     // place. Inline, like CreateWithSymbol below.
-    static KelTreeNode* Create(int iNodeType) { return Allocate(iNodeType, 0)->Evaluated(); }
-    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0)
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType)
     {
-        KelTreeNode* pNode = Allocate(iNodeType, 1);
-        pNode->m_pChildren[0] = pChild0;
-        return pNode->Evaluated();
+        return Allocate(State, iNodeType, 0)->Evaluated(State, Span);
     }
-    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1)
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0)
     {
-        KelTreeNode* pNode = Allocate(iNodeType, 2);
+        KelTreeNode* pNode = Allocate(State, iNodeType, 1);
+        pNode->m_pChildren[0] = pChild0;
+        return pNode->Evaluated(State, Span);
+    }
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0,
+                               KelTreeNode* pChild1)
+    {
+        KelTreeNode* pNode = Allocate(State, iNodeType, 2);
         pNode->m_pChildren[0] = pChild0;
         pNode->m_pChildren[1] = pChild1;
-        return pNode->Evaluated();
+        return pNode->Evaluated(State, Span);
     }
-    static KelTreeNode* Create(int iNodeType, KelTreeNode* pChild0, KelTreeNode* pChild1, KelTreeNode* pChild2)
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0,
+                               KelTreeNode* pChild1, KelTreeNode* pChild2)
     {
-        KelTreeNode* pNode = Allocate(iNodeType, 3);
+        KelTreeNode* pNode = Allocate(State, iNodeType, 3);
         pNode->m_pChildren[0] = pChild0;
         pNode->m_pChildren[1] = pChild1;
         pNode->m_pChildren[2] = pChild2;
-        return pNode->Evaluated();
+        return pNode->Evaluated(State, Span);
     }
     // A call node from the collector of its arguments.
-    static KelTreeNode* Create(int iNodeType, const KelFlexToBisonPasser& Passer);
+    static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType,
+                               const KelFlexToBisonPasser& Passer);
     // A node that names a symbol (a name, a literal, an assignment's
     // target, an input's variable), with its one child or none, evaluated
     // once the symbol is in place.
@@ -93,10 +101,11 @@ public:
     // Inline, like the evaluation of the kinds that check nothing: the
     // parser builds these nodes by the thousand with the kind a constant of
     // its rule, so the choice of the kind's type rule costs nothing there.
-    static KelTreeNode* CreateWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild);
+    static KelTreeNode* CreateWithSymbol(KelCompileState& State, KelTextSpan Span, int iNodeType,
+                                         KelSymbol* pSymbol, KelTreeNode* pChild);
 
-    // Releases every node built so far.
-    static void DeleteAll();
+    // Releases every node the compile has built so far.
+    static void DeleteAll(KelCompileState& State);
 
     void SetNodeSymbol(KelSymbol* pSymbol)
     {
@@ -105,8 +114,8 @@ public:
     }
     // Always inline where a node is built: with the kind a constant there,
     // only the kind's own rule is left of it.
-    [[gnu::always_inline]] void EvaluateType();
-    void CheckFunctionArguments() const;
+    [[gnu::always_inline]] void EvaluateType(KelCompileState& State, KelTextSpan Span);
+    void CheckFunctionArguments(KelCompileState& State, KelTextSpan Span) const;
 
     static const char* GetDataTypeName(int iDataType);
 
@@ -120,28 +129,28 @@ public:
     KelSymbol* GetFunctionSymbol() const { return m_iNodeType == NODE_CALL ? m_pFunctionSymbol : nullptr; }
 
 private:
-    KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren)
+    KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren, int iLineNumber)
         : m_iNodeType(static_cast<int16_t>(iNodeType)), m_iNumberOfChildren(static_cast<int16_t>(iNumberOfChildren)),
-          m_iLineNumber(g_iLineNumber), m_pNodeSymbol(nullptr), m_pChildren(pChildren)
+          m_iLineNumber(iLineNumber), m_pNodeSymbol(nullptr), m_pChildren(pChildren)
     {
     }
     // A node with room for its child pointers right behind it, in one piece
     // of the arena; the caller fills them in.
-    [[gnu::always_inline]] static KelTreeNode* Allocate(int iNodeType, int iNumberOfChildren);
-    [[gnu::always_inline]] KelTreeNode* Evaluated()
+    [[gnu::always_inline]] static KelTreeNode* Allocate(KelCompileState& State, int iNodeType, int iNumberOfChildren);
+    [[gnu::always_inline]] KelTreeNode* Evaluated(KelCompileState& State, KelTextSpan Span)
     {
-        EvaluateType();
+        EvaluateType(State, Span);
         return this;
     }
 
     // The data type a name has in an expression, by the kind of its symbol.
     static constexpr int GetDataTypeOfSymbolKind(int iSymbolKind);
     // The kinds whose type rule checks operands or reads a signature.
-    void EvaluateCheckedType();
-    void EvaluateCall();
-    void CheckArithmetic() const;
-    void CheckAssignment() const;
-    void CheckArgumentCount(const KelFunctionInfo& Info) const;
+    void EvaluateCheckedType(KelCompileState& State, KelTextSpan Span);
+    void EvaluateCall(KelCompileState& State, KelTextSpan Span);
+    void CheckArithmetic(KelCompileState& State, KelTextSpan Span) const;
+    void CheckAssignment(KelCompileState& State, KelTextSpan Span) const;
+    void CheckArgumentCount(KelCompileState& State, KelTextSpan Span, const KelFunctionInfo& Info) const;
 
     // Kept small: a long script has millions of nodes.
     int16_t m_iNodeType;
@@ -158,8 +167,6 @@ private:
     };
     KelTreeNode** m_pChildren; // m_iNumberOfChildren entries, right behind the node
 };
-
-extern KelArena g_SyntaxTreeArena;
 
 constexpr int KelTreeNode::GetDataTypeOfSymbolKind(int iSymbolKind)
 {
@@ -187,18 +194,18 @@ constexpr int KelTreeNode::GetDataTypeOfSymbolKind(int iSymbolKind)
     }
 }
 
-inline KelTreeNode* KelTreeNode::Allocate(int iNodeType, int iNumberOfChildren)
+inline KelTreeNode* KelTreeNode::Allocate(KelCompileState& State, int iNodeType, int iNumberOfChildren)
 {
     static_assert(sizeof(KelTreeNode) % alignof(KelTreeNode*) == 0);
-    void* pMemory = g_SyntaxTreeArena.Allocate(sizeof(KelTreeNode) + sizeof(KelTreeNode*) * iNumberOfChildren,
+    void* pMemory = State.m_SyntaxTreeArena.Allocate(sizeof(KelTreeNode) + sizeof(KelTreeNode*) * iNumberOfChildren,
                                                alignof(KelTreeNode));
     KelTreeNode** pChildArray =
         iNumberOfChildren > 0 ? reinterpret_cast<KelTreeNode**>(static_cast<char*>(pMemory) + sizeof(KelTreeNode))
                               : nullptr;
-    return new (pMemory) KelTreeNode(iNodeType, pChildArray, iNumberOfChildren);
+    return new (pMemory) KelTreeNode(iNodeType, pChildArray, iNumberOfChildren, State.m_iLineNumber);
 }
 
-inline void KelTreeNode::EvaluateType()
+inline void KelTreeNode::EvaluateType(KelCompileState& State, KelTextSpan Span)
 {
     // The node's own data type, then the checks of its kind. Names and
     // literals, the most nodes of every statement, check nothing.
@@ -230,7 +237,7 @@ inline void KelTreeNode::EvaluateType()
     case NODE_IF:
     case NODE_IF_ELSE:
     case NODE_ASSIGN:
-        EvaluateCheckedType();
+        EvaluateCheckedType(State, Span);
         return;
     default:
         m_iDataType = UNDEFINED;
@@ -238,13 +245,14 @@ inline void KelTreeNode::EvaluateType()
     }
 }
 
-inline KelTreeNode* KelTreeNode::CreateWithSymbol(int iNodeType, KelSymbol* pSymbol, KelTreeNode* pChild)
+inline KelTreeNode* KelTreeNode::CreateWithSymbol(KelCompileState& State, KelTextSpan Span, int iNodeType,
+                                                  KelSymbol* pSymbol, KelTreeNode* pChild)
 {
-    KelTreeNode* pNode = Allocate(iNodeType, pChild ? 1 : 0);
+    KelTreeNode* pNode = Allocate(State, iNodeType, pChild ? 1 : 0);
     if (pChild)
         pNode->m_pChildren[0] = pChild;
     pNode->SetNodeSymbol(pSymbol);
-    return pNode->Evaluated();
+    return pNode->Evaluated(State, Span);
 }
 
 #endif

@@ -158,10 +158,10 @@ TEST(KelCatalogue, EveryFunctionAndParameterIsDocumented)
 // calls the functions by.
 TEST(KelCatalogue, FillPutsTheRowsAtTheirPositions)
 {
-    g_SymbolTable.Clear();
-    KelFunctionFiller Filler;
+    KelSymbolTable Table;
+    KelFunctionFiller Filler(Table);
     ASSERT_EQ(Filler.FillSymbolTable(), 430);
-    g_SymbolTable.AssignIndices();
+    Table.AssignIndices();
     struct Position
     {
         int m_iIndex;
@@ -174,13 +174,12 @@ TEST(KelCatalogue, FillPutsTheRowsAtTheirPositions)
     };
     for (const Position& Row : Expected)
     {
-        const KelSymbol* pSymbol = g_SymbolTable.Find(Row.m_pName);
+        const KelSymbol* pSymbol = Table.Find(Row.m_pName);
         ASSERT_NE(pSymbol, nullptr) << Row.m_pName;
         EXPECT_EQ(pSymbol->GetIndex(), Row.m_iIndex) << Row.m_pName;
         EXPECT_EQ(pSymbol->GetFunctionInfo()->GetFunctionIdentifier(), Row.m_iIdentifier) << Row.m_pName;
     }
-    EXPECT_EQ(g_SymbolTable.Find("Me")->GetIndex(), 430);
-    EXPECT_EQ(g_SymbolTable.Find("Player")->GetIndex(), 431);
-    g_SymbolTable.Clear();
+    EXPECT_EQ(Table.Find("Me")->GetIndex(), 430);
+    EXPECT_EQ(Table.Find("Player")->GetIndex(), 431);
 }
 }

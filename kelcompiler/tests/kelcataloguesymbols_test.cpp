@@ -47,16 +47,15 @@ std::vector<std::string> Describe(const KelSymbol* pFirst)
 class KelCatalogueSymbolsTest : public testing::Test
 {
 protected:
-    void SetUp() override { g_SymbolTable.Clear(); }
-    void TearDown() override { g_SymbolTable.Clear(); }
+    KelSymbolTable m_Table;
 };
 
 TEST_F(KelCatalogueSymbolsTest, SameSymbolsAsTheFill)
 {
-    KelFunctionFiller Filler;
+    KelFunctionFiller Filler(m_Table);
     ASSERT_EQ(Filler.FillSymbolTable(), KelCatalogueSymbols::GetNumberOfFunctions());
-    const std::vector<std::string> Filled = Describe(g_SymbolTable.GetFirst());
-    g_SymbolTable.Clear();
+    const std::vector<std::string> Filled = Describe(m_Table.GetFirst());
+    m_Table.Clear();
 
     EXPECT_EQ(KelCatalogueSymbols::GetNumberOfFunctions(), 430);
     EXPECT_EQ(KelCatalogueSymbols::GetCount(), 432);
@@ -70,60 +69,62 @@ TEST_F(KelCatalogueSymbolsTest, SameSymbolsAsTheFill)
 
 TEST_F(KelCatalogueSymbolsTest, ATableBeginsWithItCompileAfterCompile)
 {
-    g_SymbolTable.BeginWithCatalogue();
-    EXPECT_TRUE(g_SymbolTable.BeginsWithCatalogue());
-    EXPECT_EQ(g_SymbolTable.GetCount(), 432);
-    EXPECT_EQ(g_SymbolTable.GetFirst(), KelCatalogueSymbols::GetFirst());
+    m_Table.BeginWithCatalogue();
+    EXPECT_TRUE(m_Table.BeginsWithCatalogue());
+    EXPECT_EQ(m_Table.GetCount(), 432);
+    EXPECT_EQ(m_Table.GetFirst(), KelCatalogueSymbols::GetFirst());
     // Every name of the catalogue finds its own symbol.
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
-        EXPECT_EQ(g_SymbolTable.Find(pSymbol->GetName()), pSymbol) << pSymbol->GetName();
-    EXPECT_EQ(g_SymbolTable.Find("wait"), nullptr);
-    EXPECT_EQ(g_SymbolTable.Find("D_Prin"), nullptr);
+    for (const KelSymbol* pSymbol = m_Table.GetFirst(); pSymbol; pSymbol = m_Table.GetNext(pSymbol))
+        EXPECT_EQ(m_Table.Find(pSymbol->GetName()), pSymbol) << pSymbol->GetName();
+    EXPECT_EQ(m_Table.Find("wait"), nullptr);
+    EXPECT_EQ(m_Table.Find("D_Prin"), nullptr);
 
     // The script's names come after "Player"; a catalogue name is taken.
-    const uint64_t uiGeneration = g_SymbolTable.GetGeneration();
-    KelSymbol* pX = g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "x");
+    const uint64_t uiGeneration = m_Table.GetGeneration();
+    KelSymbol* pX = m_Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "x");
     ASSERT_NE(pX, nullptr);
     EXPECT_EQ(pX->GetIndex(), 432);
-    EXPECT_EQ(KelCatalogueSymbols::GetLast()->GetNext(), pX);
-    EXPECT_EQ(g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "D_Print"), nullptr);
-    EXPECT_EQ(g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "Me"), nullptr);
-    g_SymbolTable.AddLiteral(SYMBOL_INT_CONSTANT, 1, 5u, nullptr, 2);
-    EXPECT_EQ(g_SymbolTable.GetCount(), 434);
+    EXPECT_EQ(m_Table.GetNext(KelCatalogueSymbols::GetLast()), pX);
+    // The catalogue itself is shared and stays as it was.
+    EXPECT_EQ(KelCatalogueSymbols::GetLast()->GetNext(), nullptr);
+    EXPECT_EQ(m_Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "D_Print"), nullptr);
+    EXPECT_EQ(m_Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "Me"), nullptr);
+    m_Table.AddLiteral(SYMBOL_INT_CONSTANT, 1, 5u, nullptr, 2);
+    EXPECT_EQ(m_Table.GetCount(), 434);
 
     // The next compile begins the same way, with nothing of the last.
-    g_SymbolTable.BeginWithCatalogue();
-    EXPECT_EQ(g_SymbolTable.GetGeneration(), uiGeneration);
-    EXPECT_EQ(g_SymbolTable.GetCount(), 432);
-    EXPECT_EQ(g_SymbolTable.GetLast(), KelCatalogueSymbols::GetLast());
-    EXPECT_EQ(g_SymbolTable.GetLast()->GetNext(), nullptr);
-    EXPECT_EQ(g_SymbolTable.Find("x"), nullptr);
-    ASSERT_NE(g_SymbolTable.DeclareNewIdentifier(SYMBOL_FLOAT_VARIABLE, "x"), nullptr);
-    EXPECT_EQ(g_SymbolTable.Find("x")->GetType(), SYMBOL_FLOAT_VARIABLE);
+    m_Table.BeginWithCatalogue();
+    EXPECT_EQ(m_Table.GetGeneration(), uiGeneration);
+    EXPECT_EQ(m_Table.GetCount(), 432);
+    EXPECT_EQ(m_Table.GetLast(), KelCatalogueSymbols::GetLast());
+    EXPECT_EQ(m_Table.GetLast()->GetNext(), nullptr);
+    EXPECT_EQ(m_Table.Find("x"), nullptr);
+    ASSERT_NE(m_Table.DeclareNewIdentifier(SYMBOL_FLOAT_VARIABLE, "x"), nullptr);
+    EXPECT_EQ(m_Table.Find("x")->GetType(), SYMBOL_FLOAT_VARIABLE);
 
     // Keeping fewer than the catalogue drops the names past the cut; the
     // catalogue is whole again for the next table that begins with it.
-    g_SymbolTable.KeepFirst(132);
-    EXPECT_FALSE(g_SymbolTable.BeginsWithCatalogue());
-    EXPECT_EQ(g_SymbolTable.GetCount(), 132);
-    EXPECT_STREQ(g_SymbolTable.GetLast()->GetName(), "ChooseDeathAnimation");
-    EXPECT_EQ(g_SymbolTable.Find("D_Print"), nullptr);
-    EXPECT_NE(g_SymbolTable.Find("Wait"), nullptr);
-    ASSERT_NE(g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "D_Print"), nullptr);
-    EXPECT_EQ(g_SymbolTable.Find("D_Print")->GetIndex(), 132);
-    g_SymbolTable.BeginWithCatalogue();
-    EXPECT_TRUE(g_SymbolTable.BeginsWithCatalogue());
-    EXPECT_EQ(Describe(g_SymbolTable.GetFirst()).size(), 432u);
-    EXPECT_EQ(g_SymbolTable.Find("D_Print")->GetType(), SYMBOL_FUNCTION);
-    g_SymbolTable.AssignIndices();
-    EXPECT_EQ(g_SymbolTable.Find("Player")->GetIndex(), 431);
+    m_Table.KeepFirst(132);
+    EXPECT_FALSE(m_Table.BeginsWithCatalogue());
+    EXPECT_EQ(m_Table.GetCount(), 132);
+    EXPECT_STREQ(m_Table.GetLast()->GetName(), "ChooseDeathAnimation");
+    EXPECT_EQ(m_Table.Find("D_Print"), nullptr);
+    EXPECT_NE(m_Table.Find("Wait"), nullptr);
+    ASSERT_NE(m_Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "D_Print"), nullptr);
+    EXPECT_EQ(m_Table.Find("D_Print")->GetIndex(), 132);
+    m_Table.BeginWithCatalogue();
+    EXPECT_TRUE(m_Table.BeginsWithCatalogue());
+    EXPECT_EQ(Describe(m_Table.GetFirst()).size(), 432u);
+    EXPECT_EQ(m_Table.Find("D_Print")->GetType(), SYMBOL_FUNCTION);
+    m_Table.AssignIndices();
+    EXPECT_EQ(m_Table.Find("Player")->GetIndex(), 431);
 }
 
 // A compile after a test filled the table itself, and a compile after a
 // compile, find the same names.
 TEST_F(KelCatalogueSymbolsTest, CompilesAfterAFillAndAfterEachOther)
 {
-    KelFunctionFiller Filler;
+    KelFunctionFiller Filler(m_Table);
     Filler.FillSymbolTable();
     KelCompileInput Input;
     Input.m_sSourceName = "t.kel";
@@ -243,13 +244,12 @@ TEST(KelSymbolTable, ManyNamesAndLiteralsInItsOwnStorage)
     // Literals: a copy of the text, the generated name of kind and number,
     // never found by it.
     EXPECT_STREQ(pText->GetText(), "some text");
-    EXPECT_STREQ(pText->GetName(), "strconst7");
-    EXPECT_EQ(pText->GetNameLength(), 9u);
-    EXPECT_STREQ(pFloat->GetName(), "fltconst12");
+    EXPECT_EQ(pText->GetNameText(), "strconst7");
+    EXPECT_EQ(pText->GetName(), nullptr); // spelt, not stored
+    EXPECT_EQ(pFloat->GetNameText(), "fltconst12");
     EXPECT_EQ(pFloat->GetValue(), 0x3FC00000u);
     EXPECT_EQ(pFloat->GetText(), nullptr);
-    EXPECT_STREQ(pInt->GetName(), "intconst123456789");
-    EXPECT_EQ(pInt->GetNameLength(), 17u);
+    EXPECT_EQ(pInt->GetNameText(), "intconst123456789");
     EXPECT_EQ(pInt->GetLineNumber(), 5);
     EXPECT_EQ(Table.Find("intconst123456789"), nullptr);
     EXPECT_EQ(pInt->GetIndex(), 20002);

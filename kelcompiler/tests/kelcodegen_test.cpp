@@ -33,11 +33,10 @@
 #include "kelcompiletestutil.h"
 
 #include "kelarena.h"
-#include "kelcompiler.h"
+#include "keltestcontext.h"
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"
 #include "kelprinttext.h"
-#include "kelresetcompilestate.h"
 #include "kelscannedsource.h"
 #include "keldiagnostics.h"
 #include "kelinstructionset.h"
@@ -657,7 +656,6 @@ KelDirectCompile CompileDirectly(const std::string& sSource)
     }
     KelDirectCompile Result;
     SetPrintTextCapture(&Result.m_sOutput);
-    g_szSourceFilename = g_pScriptFilename;
     TamCompiler Compiler;
     Result.m_bProgram = Compiler.Compile(g_pScriptFilename, false) != nullptr;
     SetPrintTextCapture(nullptr);
@@ -667,21 +665,19 @@ KelDirectCompile CompileDirectly(const std::string& sSource)
 TEST(KelCodegen, InstructionsAreNumberedAlongTheList)
 {
     // NOP, NOP (int a;), PUSH a, DISCARD, NOP (;), PUSH a, PRINT.
-    ResetCompileState();
-    KelFunctionFiller Filler;
-    Filler.FillSymbolTable();
+    KelTestContext Context;
+    Context.FillCatalogue();
     {
-        KelScannedSource Source("int a; a; ; print a;");
-        ASSERT_EQ(ParseScript(), 0);
+        KelScannedSource Source(*Context, "int a; a; ; print a;");
+        ASSERT_EQ(ParseScript(*Context), 0);
     }
-    ASSERT_EQ(g_iErrorCount, 0);
+    ASSERT_EQ(Context->m_iErrorCount, 0);
     KelArena Arena;
-    KelIntInstr* pHead = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+    KelIntInstr* pHead = KelIntInstr::GenIntCode(Context->m_pSyntaxTreeRoot, Arena);
     pHead->NumberInstructions(0);
     std::vector<int> Numbers;
     for (const KelIntInstr* pInstr = pHead; pInstr; pInstr = pInstr->GetNext())
         Numbers.push_back(pInstr->GetInstructionNumber());
-    ResetCompileState();
     EXPECT_EQ(Numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 

@@ -1,6 +1,5 @@
 #include "kelcompiletestutil.h"
 
-#include "kelcompiler.h"
 #include "keldiagnostics.h"
 #include "kelprinttext.h"
 #include "kelprogram.h"
@@ -63,7 +62,6 @@ KelCompileResult CompileFile(const std::string& sFilename, bool bCreateManual)
     const std::string sMapName = TamCompiler::ReplaceLastThreeCharacters(sFilename.c_str(), "map");
     KelCompileResult Result;
     SetPrintTextCapture(&Result.m_sOutput);
-    g_szSourceFilename = sFilename;
     {
         TamCompiler Compiler;
         std::unique_ptr<KelProgram> pProgram = Compiler.Compile(sFilename.c_str(), bCreateManual);

@@ -35,31 +35,34 @@ KelArgument Call(int iReturnType) { return {NODE_CALL, iReturnType}; }
 class KelArgumentBuilder
 {
 public:
+    explicit KelArgumentBuilder(KelCompileState& State) : m_State(State) {}
     KelTreeNode* Build(const KelArgument& Argument)
     {
+        KelCompileState& State = m_State;
         switch (Argument.m_iNodeType)
         {
         case NODE_NAME:
             if (Argument.m_iDetail == NONE)
-                return KelTreeNode::Create(NODE_NAME);
+                return Node(State, NODE_NAME);
             m_Symbols.push_back(std::make_unique<KelSymbol>("name", Argument.m_iDetail, 0u, 0));
-            return MakeNodeWithSymbol(NODE_NAME, m_Symbols.back().get());
+            return MakeNodeWithSymbol(State, NODE_NAME, m_Symbols.back().get());
         case NODE_CALL:
-            return m_Values.Value(Argument.m_iDetail);
+            return m_Values.Value(State, Argument.m_iDetail);
         case NODE_ADD:
-            return KelTreeNode::Create(NODE_ADD, KelTreeNode::Create(NODE_INT_CONSTANT),
-                                       KelTreeNode::Create(NODE_INT_CONSTANT));
+            return Node(State, NODE_ADD, Node(State, NODE_INT_CONSTANT),
+                                       Node(State, NODE_INT_CONSTANT));
         case NODE_EQUAL:
         case NODE_AND:
-            return KelTreeNode::Create(Argument.m_iNodeType, m_Values.Value(STRING), m_Values.Value(STRING));
+            return Node(State, Argument.m_iNodeType, m_Values.Value(State, STRING), m_Values.Value(State, STRING));
         case NODE_NEGATE:
-            return KelTreeNode::Create(NODE_NEGATE, m_Values.Value(POINT));
+            return Node(State, NODE_NEGATE, m_Values.Value(State, POINT));
         default:
-            return KelTreeNode::Create(Argument.m_iNodeType);
+            return Node(State, Argument.m_iNodeType);
         }
     }
 
 private:
+    KelCompileState& m_State;
     KelTypedValues m_Values;
     std::vector<std::unique_ptr<KelSymbol>> m_Symbols;
 };
@@ -164,14 +167,15 @@ TEST(KelFlexToBisonPasser, DetailTextByParameterTypeAndArgument)
         SCOPED_TRACE(testing::Message() << "parameter " << KelTreeNode::GetDataTypeName(Case.m_iParameter) << ", node "
                                         << Case.m_Argument.m_iNodeType << "/" << Case.m_Argument.m_iDetail);
         KelDiagnosticsCapture Capture;
-        KelArgumentBuilder Builder;
+        KelCompileState& State = Capture.State();
+        KelArgumentBuilder Builder(State);
         KelTreeNode* pArgument = Builder.Build(Case.m_Argument);
         auto pFunction = MakeFunction("f", INT, {Case.m_iParameter});
         KelFlexToBisonPasser Passer;
         Passer.SetSymbol(pFunction.get());
         Passer.ClearArguments();
         Capture.Take(); // whatever building the argument said
-        Passer.AddArgument(pArgument, {});
+        Passer.AddArgument(State, pArgument, {});
         const std::string sDetail = Case.m_pDetail;
         EXPECT_EQ(Capture.Take(), sDetail.empty() ? "" : ArgumentError(0, sDetail));
         // Stored whatever the test found.
@@ -183,6 +187,7 @@ TEST(KelFlexToBisonPasser, DetailTextByParameterTypeAndArgument)
 TEST(KelFlexToBisonPasser, PositionsCountFromZeroAndSurplusIsNotTested)
 {
     KelDiagnosticsCapture Capture;
+    KelCompileState& State = Capture.State();
     auto pFunction = MakeFunction("f", INT, {INT, STRING, FLOAT});
     KelFlexToBisonPasser Passer;
     Passer.SetSymbol(pFunction.get());
@@ -191,9 +196,9 @@ TEST(KelFlexToBisonPasser, PositionsCountFromZeroAndSurplusIsNotTested)
     // beyond the signature and left to the count check of the call node.
     const std::vector<int> Kinds = {NODE_FLOAT_CONSTANT, NODE_STRING_CONSTANT, NODE_INT_CONSTANT, NODE_STRING_CONSTANT};
     for (int iKind : Kinds)
-        Passer.AddArgument(KelTreeNode::Create(iKind), {});
+        Passer.AddArgument(State, Node(State, iKind), {});
     EXPECT_EQ(Capture.Take(), ArgumentError(0, "expected INT, found FLOAT") + ArgumentError(2, "expected FLOAT, found INT"));
-    KelTreeNode* pCall = KelTreeNode::Create(NODE_CALL, Passer);
+    KelTreeNode* pCall = KelTreeNode::Create(State, {}, NODE_CALL, Passer);
     EXPECT_EQ(Capture.Take(), Diagnostic(11, "function has too many arguments supplied\n"));
     EXPECT_EQ(pCall->GetNumberOfArgumentsSupplied(), 4);
 }
@@ -201,14 +206,15 @@ TEST(KelFlexToBisonPasser, PositionsCountFromZeroAndSurplusIsNotTested)
 TEST(KelFlexToBisonPasser, VariableArgumentFunctionsTestNothing)
 {
     KelDiagnosticsCapture Capture;
-    KelArgumentBuilder Builder;
+    KelCompileState& State = Capture.State();
+    KelArgumentBuilder Builder(State);
     auto pFunction = MakeFunction("RunScript", INT, {STRING}, true);
     KelFlexToBisonPasser Passer;
     Passer.SetSymbol(pFunction.get());
     Passer.ClearArguments();
     for (const KelArgument& Argument : {FLOAT_LITERAL, UNDECLARED, Call(INT), Name(SYMBOL_CHARACTER), INT_LITERAL})
-        Passer.AddArgument(Builder.Build(Argument), {});
-    KelTreeNode::Create(NODE_CALL, Passer);
+        Passer.AddArgument(State, Builder.Build(Argument), {});
+    KelTreeNode::Create(State, {}, NODE_CALL, Passer);
     EXPECT_EQ(Capture.Take(), "");
 }
 
@@ -218,6 +224,7 @@ TEST(KelFlexToBisonPasser, ElevenArgumentsAreReportedOnceAndTheCallKeepsTen)
 {
     const std::string sTooMany = Diagnostic(13, "function call has more than 10 arguments\n");
     KelDiagnosticsCapture Capture;
+    KelCompileState& State = Capture.State();
     auto pVariable = MakeFunction("RunScript", INT, {STRING}, true);
     KelFlexToBisonPasser Passer;
     Passer.SetSymbol(pVariable.get());
@@ -225,14 +232,14 @@ TEST(KelFlexToBisonPasser, ElevenArgumentsAreReportedOnceAndTheCallKeepsTen)
     std::vector<KelTreeNode*> Arguments;
     for (int i = 1; i <= 25; ++i)
     {
-        Arguments.push_back(KelTreeNode::Create(NODE_INT_CONSTANT));
-        Passer.AddArgument(Arguments.back(), {});
+        Arguments.push_back(Node(State, NODE_INT_CONSTANT));
+        Passer.AddArgument(State, Arguments.back(), {});
         EXPECT_EQ(Capture.Take(), i == 11 ? sTooMany : "") << "argument " << i;
     }
     ASSERT_EQ(Passer.GetNumberOfArgumentsUsed(), KelFlexToBisonPasser::m_ciMaxNumberOfArguments);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(Passer.GetArgument(i), Arguments[static_cast<size_t>(i)]);
-    KelTreeNode* pCall = KelTreeNode::Create(NODE_CALL, Passer);
+    KelTreeNode* pCall = KelTreeNode::Create(State, {}, NODE_CALL, Passer);
     EXPECT_EQ(Capture.Take(), "");
     ASSERT_EQ(pCall->GetNumberOfArgumentsSupplied(), 10);
     for (int i = 0; i < 10; ++i)
@@ -243,10 +250,10 @@ TEST(KelFlexToBisonPasser, ElevenArgumentsAreReportedOnceAndTheCallKeepsTen)
     auto pFixed = MakeFunction("Wait", INT, {FLOAT});
     Passer.SetSymbol(pFixed.get());
     Passer.ClearArguments();
-    Passer.AddArgument(KelTreeNode::Create(NODE_FLOAT_CONSTANT), {});
+    Passer.AddArgument(State, Node(State, NODE_FLOAT_CONSTANT), {});
     for (int i = 2; i <= 11; ++i)
-        Passer.AddArgument(KelTreeNode::Create(NODE_STRING_CONSTANT), {});
-    KelTreeNode::Create(NODE_CALL, Passer);
+        Passer.AddArgument(State, Node(State, NODE_STRING_CONSTANT), {});
+    KelTreeNode::Create(State, {}, NODE_CALL, Passer);
     EXPECT_EQ(Capture.Take(), sTooMany + Diagnostic(11, "function has too many arguments supplied\n"));
 }
 
@@ -254,6 +261,7 @@ TEST(KelFlexToBisonPasserStack, EachOpenCallHasItsOwnCollector)
 {
     const std::string sTooDeep = Diagnostic(14, "function calls nested more than 10 deep\n");
     KelDiagnosticsCapture Capture;
+    KelCompileState& State = Capture.State();
     std::vector<std::unique_ptr<KelSymbol>> Functions;
     for (int i = 0; i < 12; ++i)
         Functions.push_back(MakeFunction(std::string("f").append(std::to_string(i)).c_str(), INT, {}, true));
@@ -262,13 +270,13 @@ TEST(KelFlexToBisonPasserStack, EachOpenCallHasItsOwnCollector)
     EXPECT_EQ(Stack.GetCurrentIndex(), -1);
     for (int i = 0; i < 12; ++i)
     {
-        Stack.BeginNewArgumentList();
+        Stack.BeginNewArgumentList(State, {});
         // Reported once, when the 11th list is opened.
         EXPECT_EQ(Capture.Take(), i == 10 ? sTooDeep : "") << "list " << i;
         EXPECT_EQ(Stack.GetCurrentIndex(), i);
         Stack.GetCurrentPasser().SetSymbol(Functions[static_cast<size_t>(i)].get());
         for (int j = 0; j <= i % 10; ++j)
-            Stack.GetCurrentPasser().AddArgument(KelTreeNode::Create(NODE_INT_CONSTANT), {});
+            Stack.GetCurrentPasser().AddArgument(State, Node(State, NODE_INT_CONSTANT), {});
     }
     // Closing from the innermost out finds every level as it was left.
     for (int i = 11; i >= 0; --i)
@@ -281,12 +289,12 @@ TEST(KelFlexToBisonPasserStack, EachOpenCallHasItsOwnCollector)
 
     // A new list starts without arguments; a later call nested as deep is
     // reported again.
-    Stack.BeginNewArgumentList();
+    Stack.BeginNewArgumentList(State, {});
     EXPECT_EQ(Stack.GetCurrentPasser().GetNumberOfArgumentsUsed(), 0);
     for (int i = 1; i < 11; ++i)
-        Stack.BeginNewArgumentList();
+        Stack.BeginNewArgumentList(State, {});
     EXPECT_EQ(Capture.Take(), sTooDeep);
-    EXPECT_EQ(g_iErrorCount, 2);
+    EXPECT_EQ(State.m_iErrorCount, 2);
     Stack.Reset();
     EXPECT_EQ(Stack.GetCurrentIndex(), -1);
 }

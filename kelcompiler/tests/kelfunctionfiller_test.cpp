@@ -19,10 +19,10 @@ namespace
 {
 // One line per symbol in table order: name, kind, value, line and the
 // signature, if any.
-std::vector<std::string> DescribeTable()
+std::vector<std::string> DescribeTable(const KelSymbolTable& m_Table)
 {
     std::vector<std::string> Lines;
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+    for (const KelSymbol* pSymbol = m_Table.GetFirst(); pSymbol; pSymbol = m_Table.GetNext(pSymbol))
     {
         std::ostringstream Line;
         Line << pSymbol->GetName() << " kind " << pSymbol->GetType() << " value " << pSymbol->GetValue() << " line "
@@ -44,19 +44,18 @@ std::vector<std::string> DescribeTable()
 class KelFunctionFillerTest : public testing::Test
 {
 protected:
-    void SetUp() override { g_SymbolTable.Clear(); }
-    void TearDown() override { g_SymbolTable.Clear(); }
+    KelSymbolTable m_Table;
 };
 
 TEST_F(KelFunctionFillerTest, FillsTheFunctionsThenMeAndPlayerAndWritesNothing)
 {
     KelScratchFolder Folder;
     {
-        KelFunctionFiller Filler;
+        KelFunctionFiller Filler(m_Table);
         EXPECT_EQ(Filler.FillSymbolTable(), 430);
     }
     // The signatures outlive the filler.
-    const std::vector<std::string> Table = DescribeTable();
+    const std::vector<std::string> Table = DescribeTable(m_Table);
     EXPECT_TRUE(std::filesystem::is_empty(Folder.GetPath()));
     ASSERT_EQ(Table.size(), 432u);
     EXPECT_EQ(Table[430], "Me kind 11 value 0 line 0");
@@ -65,9 +64,9 @@ TEST_F(KelFunctionFillerTest, FillsTheFunctionsThenMeAndPlayerAndWritesNothing)
 
 TEST_F(KelFunctionFillerTest, PositionsAndSignatures)
 {
-    KelFunctionFiller Filler;
+    KelFunctionFiller Filler(m_Table);
     ASSERT_EQ(Filler.FillSymbolTable(), 430);
-    const std::vector<std::string> Table = DescribeTable();
+    const std::vector<std::string> Table = DescribeTable(m_Table);
     ASSERT_EQ(Table.size(), 432u);
     struct KelRow
     {
@@ -101,7 +100,7 @@ TEST_F(KelFunctionFillerTest, PositionsAndSignatures)
 
     // Exactly four functions take any arguments.
     std::set<std::string> Variable;
-    for (const KelSymbol* pSymbol = g_SymbolTable.GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+    for (const KelSymbol* pSymbol = m_Table.GetFirst(); pSymbol; pSymbol = m_Table.GetNext(pSymbol))
         if (pSymbol->GetFunctionInfo() && pSymbol->GetFunctionInfo()->HasVariableNumberOfArguments())
             Variable.insert(pSymbol->GetName());
     EXPECT_EQ(Variable, (std::set<std::string>{"RunScriptEx", "RunScript", "SendEventEx", "RunGameScriptEx"}));
@@ -112,11 +111,11 @@ TEST_F(KelFunctionFillerTest, PositionsAndSignatures)
 TEST_F(KelFunctionFillerTest, ARefusedRowLeavesTheOthersAlone)
 {
     for (const char* pName : {"Wait", "D_Print"})
-        g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, pName);
-    KelFunctionFiller Filler;
+        m_Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, pName);
+    KelFunctionFiller Filler(m_Table);
     // Two symbols before the fill, 428 functions entered.
     EXPECT_EQ(Filler.FillSymbolTable(), 430);
-    const std::vector<std::string> Table = DescribeTable();
+    const std::vector<std::string> Table = DescribeTable(m_Table);
     ASSERT_EQ(Table.size(), 432u);
     EXPECT_EQ(Table[0], "Wait kind 4 value 0 line 0");
     EXPECT_EQ(Table[1], "D_Print kind 4 value 0 line 0");

@@ -5,7 +5,6 @@
 // call's arguments and of calls nested in calls are scripts in
 // tests/scripts/limits/.)
 
-#include "kelcompiler.h"
 #include "kelcompiletestutil.h"
 #include "keldiagnostics.h"
 #include "kelinstructionset.h"

@@ -3,10 +3,8 @@
 // translated both ways and the bytes and the maps compared.
 
 #include "kelarena.h"
-#include "kelcompiler.h"
-#include "kelresetcompilestate.h"
+#include "keltestcontext.h"
 #include "keldiagnostics.h"
-#include "kelprinttext.h"
 #include "kelfrontend.h"
 #include "kelscannedsource.h"
 #include "kelfunctionfiller.h"
@@ -38,17 +36,17 @@ struct KelLaidOutCode
 
 // The code of the whole tree, as a compile that holds the script's tree
 // would make it: the instruction list of the root, both encoder passes.
-KelLaidOutCode FromWholeTree(KelArena& Arena)
+KelLaidOutCode FromWholeTree(KelCompileContext& Context, KelArena& Arena)
 {
-    KelIntInstr* pHead = KelIntInstr::GenIntCode(g_pSyntaxTreeRoot, Arena);
+    KelIntInstr* pHead = KelIntInstr::GenIntCode(Context.m_pSyntaxTreeRoot, Arena);
     pHead->NumberInstructions(0);
     int iLength = 0;
-    pHead->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false);
+    pHead->CascadeCompileIntermediateToFinalByteCode(nullptr, nullptr, iLength, false, Context);
     KelLaidOutCode Result;
     Result.m_Code.resize(static_cast<size_t>(iLength));
-    g_SymbolTable.AssignIndices();
+    Context.m_SymbolTable.AssignIndices();
     iLength = 0;
-    EXPECT_TRUE(pHead->CascadeCompileIntermediateToFinalByteCode(&Result.m_Map, Result.m_Code.data(), iLength, true));
+    EXPECT_TRUE(pHead->CascadeCompileIntermediateToFinalByteCode(&Result.m_Map, Result.m_Code.data(), iLength, true, Context));
     return Result;
 }
 
@@ -56,28 +54,25 @@ KelLaidOutCode FromWholeTree(KelArena& Arena)
 // returns the script's code; empty when the script has errors.
 KelLaidOutCode Translate(const std::string& sSource, bool bWhileParsing)
 {
-    std::string sOutput;
-    SetPrintTextCapture(&sOutput);
-    SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
-    ResetCompileState();
-    KelFunctionFiller Filler;
-    Filler.FillSymbolTable();
+    KelTestContext TestContext;
+    KelCompileContext& Context = *TestContext;
+    TestContext.FillCatalogue();
 
     KelArena Arena;
-    KelOutermostStatementTranslator Translator(Arena);
-    g_pOutermostStatementTranslator = bWhileParsing ? &Translator : nullptr;
+    KelOutermostStatementTranslator Translator(Arena, Context);
+    Context.m_pOutermostStatementTranslator = bWhileParsing ? &Translator : nullptr;
     int iResult = 0;
     {
-        KelScannedSource Source(sSource);
-        iResult = ParseScript();
+        KelScannedSource Source(Context, sSource);
+        iResult = ParseScript(Context);
     }
-    g_pOutermostStatementTranslator = nullptr;
+    Context.m_pOutermostStatementTranslator = nullptr;
 
     KelLaidOutCode Result;
-    if (iResult == 0 && g_iErrorCount == 0 && !g_pPendingIdentifier)
+    if (iResult == 0 && Context.m_iErrorCount == 0 && !Context.m_pPendingIdentifier)
     {
         if (!bWhileParsing)
-            Result = FromWholeTree(Arena);
+            Result = FromWholeTree(Context, Arena);
         else if (Translator.HasCode() && Translator.Finish())
         {
             const int iLength = Translator.GetCodeLength();
@@ -86,9 +81,6 @@ KelLaidOutCode Translate(const std::string& sSource, bool bWhileParsing)
             Result.m_Map = Translator.TakeMap();
         }
     }
-    ResetCompileState();
-    SetPrintTextCapture(nullptr);
-    SetReportedErrorListener(nullptr);
     return Result;
 }
 } // namespace
@@ -118,23 +110,17 @@ TEST(KelOutermostStatementTranslator, GivesNothingOnceTheCompileCannotSucceed)
 {
     // x is undeclared: the statement that uses it is not translated, nor is
     // anything after it.
-    std::string sOutput;
-    SetPrintTextCapture(&sOutput);
-    SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
-    ResetCompileState();
-    KelFunctionFiller Filler;
-    Filler.FillSymbolTable();
+    KelTestContext TestContext;
+    KelCompileContext& Context = *TestContext;
+    TestContext.FillCatalogue();
     const std::string sSource = "int i;\ni = 1;\nx = 2;\ni = 3;\n";
     KelArena Arena;
-    KelOutermostStatementTranslator Translator(Arena);
-    g_pOutermostStatementTranslator = &Translator;
+    KelOutermostStatementTranslator Translator(Arena, Context);
+    Context.m_pOutermostStatementTranslator = &Translator;
     {
-        KelScannedSource Source(sSource);
-        EXPECT_EQ(ParseScript(), 0);
+        KelScannedSource Source(Context, sSource);
+        EXPECT_EQ(ParseScript(Context), 0);
     }
-    g_pOutermostStatementTranslator = nullptr;
+    Context.m_pOutermostStatementTranslator = nullptr;
     EXPECT_FALSE(Translator.HasCode());
-    ResetCompileState();
-    SetPrintTextCapture(nullptr);
-    SetReportedErrorListener(nullptr);
 }

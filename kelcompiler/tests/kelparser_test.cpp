@@ -1,4 +1,4 @@
-// Tests of the grammar through the tree the parser builds (g_pSyntaxTreeRoot
+// Tests of the grammar through the tree the parser builds (m_pSyntaxTreeRoot
 // after ParseScript), the lines its nodes carry, the argument lists it leaves
 // open, and whole compiles of scripts that are long or deeply nested.
 //
@@ -8,13 +8,11 @@
 
 #include "kelcompiletestutil.h"
 
-#include "kelcompiler.h"
-#include "kelresetcompilestate.h"
 #include "keldiagnostics.h"
-#include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
 #include "kelscannedsource.h"
+#include "keltestcontext.h"
 #include "kelfunctionfiller.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
@@ -28,6 +26,7 @@
 #include <bit>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,7 +61,7 @@ std::string Render(const KelTreeNode* pNode)
             sText += std::string("\"") + (pSymbol->GetText() ? pSymbol->GetText() : "") + "\"";
             break;
         default:
-            sText += pSymbol->GetName();
+            sText += pSymbol->GetNameText();
             break;
         }
     }
@@ -84,26 +83,25 @@ protected:
     void SetUp() override
     {
         // The state a compile sets up before it parses.
-        ResetCompileState();
-        g_szSourceFilename = "t.kel";
-        KelFunctionFiller Filler;
-        Filler.FillSymbolTable();
+        m_pContext.reset();
+        m_pContext = std::make_unique<KelTestContext>("t.kel");
+        m_pContext->FillCatalogue();
         m_sOutput.clear();
-        SetPrintTextCapture(&m_sOutput);
-        SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
     }
 
-    void TearDown() override
-    {
-        SetPrintTextCapture(nullptr);
-        SetReportedErrorListener(nullptr);
-        ResetCompileState();
-    }
+    KelCompileContext& Ctx() { return **m_pContext; }
 
+    // Parses sSource; m_sOutput is what KelCompiler prints for the
+    // diagnostics the parse reported.
     int Parse(const std::string& sSource)
     {
-        KelScannedSource Source(sSource);
-        return ParseScript();
+        int iResult = 0;
+        {
+            KelScannedSource Source(Ctx(), sSource);
+            iResult = ParseScript(Ctx());
+        }
+        m_sOutput += m_pContext->TakePrinted();
+        return iResult;
     }
 
     // The tree of the last statement of the declarations and sStatement.
@@ -111,11 +109,12 @@ protected:
     {
         SetUp();
         EXPECT_EQ(Parse(g_pDeclarations + sStatement), 0) << sStatement;
-        if (!g_pSyntaxTreeRoot)
+        if (!Ctx().m_pSyntaxTreeRoot)
             return "no tree";
-        return Render(g_pSyntaxTreeRoot->GetChild(1));
+        return Render(Ctx().m_pSyntaxTreeRoot->GetChild(1));
     }
 
+    std::unique_ptr<KelTestContext> m_pContext;
     std::string m_sOutput;
 };
 
@@ -125,19 +124,19 @@ TEST_F(KelParserTest, StatementListsGrowToTheLeftFromAnEmptyStatement)
     // names are not declared, so their nodes hold no symbol; a is reported as
     // wasted when b is read, and b is left pending.
     ASSERT_EQ(Parse("a; b;"), 0);
-    ASSERT_NE(g_pSyntaxTreeRoot, nullptr);
-    EXPECT_EQ(Render(g_pSyntaxTreeRoot), "0(0(1,2(11)),2(11))");
+    ASSERT_NE(Ctx().m_pSyntaxTreeRoot, nullptr);
+    EXPECT_EQ(Render(Ctx().m_pSyntaxTreeRoot), "0(0(1,2(11)),2(11))");
     EXPECT_EQ(m_sOutput, "t.kel(1) : error C0009: 'a' : wasted identifier\n");
-    ASSERT_TRUE(g_pPendingIdentifier);
-    EXPECT_EQ(*g_pPendingIdentifier, "b");
-    EXPECT_EQ(g_PasserStack.GetOpenListCount(), 0);
+    ASSERT_TRUE(Ctx().m_pPendingIdentifier);
+    EXPECT_EQ(*Ctx().m_pPendingIdentifier, "b");
+    EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 0);
 
     // Declarations are empty statements.
     SetUp();
     ASSERT_EQ(Parse("int a; int b; a; b;"), 0);
-    EXPECT_EQ(Render(g_pSyntaxTreeRoot), "0(0(0(0(1,1),1),2(11:a)),2(11:b))");
+    EXPECT_EQ(Render(Ctx().m_pSyntaxTreeRoot), "0(0(0(0(1,1),1),2(11:a)),2(11:b))");
     EXPECT_EQ(m_sOutput, "");
-    EXPECT_EQ(g_iErrorCount, 0);
+    EXPECT_EQ(Ctx().m_iErrorCount, 0);
 }
 
 TEST_F(KelParserTest, EmptySourcesAreAccepted)
@@ -146,9 +145,9 @@ TEST_F(KelParserTest, EmptySourcesAreAccepted)
     {
         SetUp();
         EXPECT_EQ(Parse(pSource), 0) << pSource;
-        ASSERT_NE(g_pSyntaxTreeRoot, nullptr) << pSource;
-        EXPECT_EQ(Render(g_pSyntaxTreeRoot), "1");
-        EXPECT_EQ(g_iErrorCount, 0);
+        ASSERT_NE(Ctx().m_pSyntaxTreeRoot, nullptr) << pSource;
+        EXPECT_EQ(Render(Ctx().m_pSyntaxTreeRoot), "1");
+        EXPECT_EQ(Ctx().m_iErrorCount, 0);
     }
 }
 
@@ -243,9 +242,9 @@ TEST_F(KelParserTest, TreesOfTheGrammar)
     for (const auto& Case : Cases)
     {
         EXPECT_EQ(LastStatement(Case.m_pStatement), Case.m_pTree) << Case.m_pStatement;
-        EXPECT_EQ(g_PasserStack.GetOpenListCount(), 0) << Case.m_pStatement;
+        EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 0) << Case.m_pStatement;
         EXPECT_EQ(m_sOutput, Case.m_pOutput) << Case.m_pStatement;
-        EXPECT_FALSE(g_pPendingIdentifier) << Case.m_pStatement;
+        EXPECT_FALSE(Ctx().m_pPendingIdentifier) << Case.m_pStatement;
     }
 }
 
@@ -254,7 +253,7 @@ TEST_F(KelParserTest, LiteralsBecomeConstantsInSourceOrder)
     // One counter for the three kinds; declared variables interleave with the
     // constants in the table; a constant records the line it was read on.
     ASSERT_EQ(Parse("1;\n2; int v;\n3;\n\n\"s\"; 4.5;"), 0);
-    const KelSymbol* pSymbol = g_SymbolTable.Find("Player");
+    const KelSymbol* pSymbol = Ctx().m_SymbolTable.Find("Player");
     ASSERT_NE(pSymbol, nullptr);
     const struct
     {
@@ -268,14 +267,14 @@ TEST_F(KelParserTest, LiteralsBecomeConstantsInSourceOrder)
     };
     for (const auto& Entry : Expected)
     {
-        pSymbol = pSymbol->GetNext();
+        pSymbol = Ctx().m_SymbolTable.GetNext(pSymbol);
         ASSERT_NE(pSymbol, nullptr) << Entry.m_pName;
-        EXPECT_STREQ(pSymbol->GetName(), Entry.m_pName);
+        EXPECT_EQ(pSymbol->GetNameText(), Entry.m_pName);
         EXPECT_EQ(pSymbol->GetType(), Entry.m_iKind) << Entry.m_pName;
         EXPECT_EQ(pSymbol->GetLineNumber(), Entry.m_iLine) << Entry.m_pName;
     }
-    EXPECT_EQ(pSymbol->GetNext(), nullptr);
-    EXPECT_EQ(g_iConstantCounter, 5);
+    EXPECT_EQ(Ctx().m_SymbolTable.GetNext(pSymbol), nullptr);
+    EXPECT_EQ(Ctx().m_iConstantCounter, 5);
 }
 
 // Nodes carry the line at the moment they are built: token rules and rules
@@ -289,7 +288,7 @@ TEST_F(KelParserTest, NodesCarryTheLineAtWhichTheyWereBuilt)
     // that only reduces: its nodes and the addition are built on line 4,
     // before ";" is read. The statement is built on the line of its ";".
     ASSERT_EQ(Parse("int x;\nx\n+\n1\n;"), 0);
-    const KelTreeNode* pStatement = g_pSyntaxTreeRoot->GetChild(1);
+    const KelTreeNode* pStatement = Ctx().m_pSyntaxTreeRoot->GetChild(1);
     ASSERT_EQ(Render(pStatement), "2(10(11:x,14:1))");
     EXPECT_EQ(pStatement->GetLineNumber(), 5);
     const KelTreeNode* pAdd = pStatement->GetChild(0);
@@ -302,7 +301,7 @@ TEST_F(KelParserTest, NodesCarryTheLineAtWhichTheyWereBuilt)
     // line, since a literal only reduces.
     SetUp();
     ASSERT_EQ(Parse("int x;\nx =\n1\n;"), 0);
-    pStatement = g_pSyntaxTreeRoot->GetChild(1);
+    pStatement = Ctx().m_pSyntaxTreeRoot->GetChild(1);
     ASSERT_EQ(Render(pStatement), "2(9:x(14:1))");
     EXPECT_EQ(pStatement->GetChild(0)->GetLineNumber(), 4);
     EXPECT_EQ(pStatement->GetChild(0)->GetChild(0)->GetLineNumber(), 3);
@@ -310,7 +309,7 @@ TEST_F(KelParserTest, NodesCarryTheLineAtWhichTheyWereBuilt)
     // A call is built at its ")", a comparison after the token behind it.
     SetUp();
     ASSERT_EQ(Parse("Wait(\n1.5\n)\n== 1\n;"), 0);
-    pStatement = g_pSyntaxTreeRoot->GetChild(1);
+    pStatement = Ctx().m_pSyntaxTreeRoot->GetChild(1);
     ASSERT_EQ(Render(pStatement), "2(8(16:Wait(15:1.5),14:1))");
     EXPECT_EQ(pStatement->GetChild(0)->GetLineNumber(), 5);
     EXPECT_EQ(pStatement->GetChild(0)->GetChild(0)->GetLineNumber(), 3);
@@ -321,7 +320,7 @@ TEST_F(KelParserTest, NodesCarryTheLineAtWhichTheyWereBuilt)
     SetUp();
     ASSERT_EQ(Parse("int a;\nif (a)\n;\n\na;\nwhile (a)\n;\n{\n}\na;"), 0);
     // root = 0(0(0(0(0(0(1,1),if),a),while),block),a)
-    const KelTreeNode* pList = g_pSyntaxTreeRoot->GetChild(0);
+    const KelTreeNode* pList = Ctx().m_pSyntaxTreeRoot->GetChild(0);
     const KelTreeNode* pBlock = pList->GetChild(1);
     const KelTreeNode* pWhile = pList->GetChild(0)->GetChild(1);
     const KelTreeNode* pIf = pList->GetChild(0)->GetChild(0)->GetChild(0)->GetChild(1);
@@ -371,7 +370,7 @@ TEST_F(KelParserTest, ErrorRecoveryClosesTheListsOfTheCallsItDiscards)
     sSource += "Wait(RandomInt(1, 2));\n"; // and a correct call afterwards
     EXPECT_EQ(Parse(sSource), 0);
     EXPECT_EQ(m_sOutput, sExpected + "t.kel(242) : error C0002: function argument 0 incorrect, expected FLOAT, found INT\n");
-    EXPECT_EQ(g_PasserStack.GetOpenListCount(), 0);
+    EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 0);
 }
 
 TEST_F(KelParserTest, GivingUpLeavesNoListOpen)
@@ -392,9 +391,9 @@ TEST_F(KelParserTest, GivingUpLeavesNoListOpen)
         SetUp();
         EXPECT_EQ(Parse(pSource), 1) << pSource;
         EXPECT_EQ(m_sOutput, "") << pSource;
-        EXPECT_GT(g_iErrorCount, 0) << pSource;
-        EXPECT_EQ(g_pSyntaxTreeRoot, nullptr) << pSource;
-        EXPECT_EQ(g_PasserStack.GetOpenListCount(), 0) << pSource;
+        EXPECT_GT(Ctx().m_iErrorCount, 0) << pSource;
+        EXPECT_EQ(Ctx().m_pSyntaxTreeRoot, nullptr) << pSource;
+        EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 0) << pSource;
     }
 }
 
@@ -409,23 +408,23 @@ TEST_F(KelParserTest, StackExhaustionEndsTheParse)
         return std::string(static_cast<size_t>(iDepth), '(') + sInner + std::string(static_cast<size_t>(iDepth), ')') + ";";
     };
     EXPECT_EQ(Parse(Nested(300, "1")), 0);
-    EXPECT_EQ(g_iErrorCount, 0);
+    EXPECT_EQ(Ctx().m_iErrorCount, 0);
     SetUp();
     EXPECT_EQ(Parse(Nested(9995, "1")), 0);
-    EXPECT_EQ(g_iErrorCount, 0);
-    ASSERT_NE(g_pSyntaxTreeRoot, nullptr);
-    EXPECT_EQ(Render(g_pSyntaxTreeRoot), "0(1,2(14:1))");
+    EXPECT_EQ(Ctx().m_iErrorCount, 0);
+    ASSERT_NE(Ctx().m_pSyntaxTreeRoot, nullptr);
+    EXPECT_EQ(Render(Ctx().m_pSyntaxTreeRoot), "0(1,2(14:1))");
 
     SetUp();
     EXPECT_EQ(Parse(Nested(9996, "1")), 2);
-    EXPECT_EQ(g_iErrorCount, 1);
+    EXPECT_EQ(Ctx().m_iErrorCount, 1);
     EXPECT_EQ(m_sOutput, "");
-    EXPECT_EQ(g_pSyntaxTreeRoot, nullptr);
+    EXPECT_EQ(Ctx().m_pSyntaxTreeRoot, nullptr);
 
     // Calls on the exhausted stack close their lists.
     SetUp();
     EXPECT_EQ(Parse("Wait(RandomInt(" + Nested(20000, "1") + ", 1));"), 2);
-    EXPECT_EQ(g_PasserStack.GetOpenListCount(), 0);
+    EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 0);
 }
 
 // ---------------------------------------------------------------- whole compiles

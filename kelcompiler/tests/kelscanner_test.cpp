@@ -3,8 +3,7 @@
 // text, with the value a token carries and the line the counter shows right
 // after the token was returned.
 
-#include "kelcompiler.h"
-#include "kelresetcompilestate.h"
+#include "keltestcontext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
 #include "kelscannedsource.h"
@@ -28,7 +27,7 @@ struct KelToken
     std::string m_sText;       // ID, LEX_FUNCTION, STRING
     int m_iValue = 0;          // INT_CONST
     float m_fValue = 0.0f;     // FLOAT_CONST
-    int m_iLine = 0;           // g_iLineNumber after the token
+    int m_iLine = 0;           // Ctx().m_iLineNumber after the token
     std::string m_sFunction;   // LEX_FUNCTION: the name of the symbol stored in the collector
 };
 
@@ -60,73 +59,80 @@ std::string Describe(const std::vector<KelToken>& Tokens)
 class KelScannerTest : public testing::Test
 {
 protected:
-    void TearDown() override
+    KelCompileContext& Ctx() { return *m_Context; }
+
+    // The next token of the source being scanned.
+    int Next()
     {
-        EndScanning();
-        ResetCompileState();
+        Ctx().m_Scanner.m_pValue = &m_Value;
+        Ctx().m_Scanner.m_pLocation = &m_Location;
+        return ScanToken(Ctx());
     }
 
     // Fills the symbol table with the catalogue, "Me" and "Player", as a
     // compile does before it scans.
-    static void FillCatalogue()
+    void FillCatalogue()
     {
-        g_SymbolTable.Clear();
-        KelFunctionFiller Filler;
-        Filler.FillSymbolTable();
+        Ctx().m_SymbolTable.Clear();
+        m_Context.FillCatalogue();
     }
 
     // Every token of the source up to the end of the input. A function name
     // opens an argument list; it is closed again here, as the parser would.
-    static std::vector<KelToken> Scan(const std::string& sSource, int* pFinalLine = nullptr)
+    std::vector<KelToken> Scan(const std::string& sSource, int* pFinalLine = nullptr)
     {
-        g_iLineNumber = 1;
-        KelScannedSource Source(sSource);
+        Ctx().m_iLineNumber = 1;
+        KelScannedSource Source(Ctx(), sSource);
         std::vector<KelToken> Tokens;
-        for (int iCode = ScanToken(); iCode != 0; iCode = ScanToken())
+        for (int iCode = Next(); iCode != 0; iCode = Next())
         {
             KelToken Token;
             Token.m_iCode = iCode;
-            Token.m_iLine = g_iLineNumber;
+            Token.m_iLine = Ctx().m_iLineNumber;
             if (iCode == STR)
             {
-                Token.m_sText = yylval.pString;
+                Token.m_sText = m_Value.pString;
             }
             else if (iCode == ID)
             {
                 // A name that has a symbol comes with it; only a new name brings its text.
-                Token.m_sText = yylval.name.pSymbol ? yylval.name.pSymbol->GetName() : yylval.name.pText;
+                Token.m_sText = m_Value.name.pSymbol ? m_Value.name.pSymbol->GetName() : Ctx().m_Scanner.m_pNameText;
             }
             else if (iCode == FUNC)
             {
-                EXPECT_EQ(yylval.pString, nullptr);
-                Token.m_sText = g_PasserStack.GetCurrentPasser().GetSymbol()->GetName();
+                EXPECT_EQ(m_Value.pString, nullptr);
+                Token.m_sText = Ctx().m_PasserStack.GetCurrentPasser().GetSymbol()->GetName();
             }
             else if (iCode == INTC)
-                Token.m_iValue = yylval.iValue;
+                Token.m_iValue = m_Value.iValue;
             else if (iCode == FLTC)
-                Token.m_fValue = yylval.fValue;
+                Token.m_fValue = m_Value.fValue;
             if (iCode == FUNC)
             {
-                EXPECT_EQ(g_PasserStack.GetOpenListCount(), 1) << "a function name opens one list";
-                const KelSymbol* pSymbol = g_PasserStack.GetCurrentPasser().GetSymbol();
+                EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 1) << "a function name opens one list";
+                const KelSymbol* pSymbol = Ctx().m_PasserStack.GetCurrentPasser().GetSymbol();
                 Token.m_sFunction = pSymbol && pSymbol->GetName() ? pSymbol->GetName() : "";
-                g_PasserStack.FinishArgumentList();
+                Ctx().m_PasserStack.FinishArgumentList();
             }
             Tokens.push_back(Token);
         }
         if (pFinalLine)
-            *pFinalLine = g_iLineNumber;
+            *pFinalLine = Ctx().m_iLineNumber;
         return Tokens;
     }
 
     // Token codes only.
-    static std::vector<int> Codes(const std::string& sSource)
+    std::vector<int> Codes(const std::string& sSource)
     {
         std::vector<int> Result;
         for (const KelToken& Token : Scan(sSource))
             Result.push_back(Token.m_iCode);
         return Result;
     }
+
+    KelTestContext m_Context;
+    YYSTYPE m_Value{};
+    KelParserLocation m_Location{};
 };
 
 // ---------------------------------------------------------------- keywords
@@ -342,27 +348,27 @@ TEST_F(KelScannerTest, FunctionNamesAreFoundInTheSymbolTable)
 TEST_F(KelScannerTest, EachFunctionNameBeginsAListOfItsOwn)
 {
     FillCatalogue();
-    KelScannedSource Source("Wait(Random(x");
+    KelScannedSource Source(Ctx(), "Wait(Random(x");
 
-    ASSERT_EQ(ScanToken(), FUNC);
-    EXPECT_EQ(g_PasserStack.GetOpenListCount(), 1);
-    ASSERT_EQ(ScanToken(), TOKEN_OPEN_PAR);
-    ASSERT_EQ(ScanToken(), FUNC);
+    ASSERT_EQ(Next(), FUNC);
+    EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 1);
+    ASSERT_EQ(Next(), TOKEN_OPEN_PAR);
+    ASSERT_EQ(Next(), FUNC);
     // The second name went to a new list; the first list keeps its function.
-    ASSERT_EQ(g_PasserStack.GetOpenListCount(), 2);
-    EXPECT_STREQ(g_PasserStack.GetPasser(0).GetSymbol()->GetName(), "Wait");
-    EXPECT_STREQ(g_PasserStack.GetPasser(1).GetSymbol()->GetName(), "Random");
-    EXPECT_EQ(g_PasserStack.GetCurrentIndex(), 1);
-    ASSERT_EQ(ScanToken(), TOKEN_OPEN_PAR);
-    ASSERT_EQ(ScanToken(), ID); // an ordinary name opens nothing
-    EXPECT_EQ(g_PasserStack.GetOpenListCount(), 2);
-    EXPECT_EQ(ScanToken(), 0);
+    ASSERT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 2);
+    EXPECT_STREQ(Ctx().m_PasserStack.GetPasser(0).GetSymbol()->GetName(), "Wait");
+    EXPECT_STREQ(Ctx().m_PasserStack.GetPasser(1).GetSymbol()->GetName(), "Random");
+    EXPECT_EQ(Ctx().m_PasserStack.GetCurrentIndex(), 1);
+    ASSERT_EQ(Next(), TOKEN_OPEN_PAR);
+    ASSERT_EQ(Next(), ID); // an ordinary name opens nothing
+    EXPECT_EQ(Ctx().m_PasserStack.GetOpenListCount(), 2);
+    EXPECT_EQ(Next(), 0);
 }
 
 TEST_F(KelScannerTest, VariablesAndConstantsAreNames)
 {
     FillCatalogue();
-    g_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "counter");
+    Ctx().m_SymbolTable.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "counter");
     EXPECT_EQ(Codes("counter Wait"), (std::vector<int>{ID, FUNC}));
 }
 

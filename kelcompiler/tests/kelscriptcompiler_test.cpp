@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <malloc.h>
 #if defined(_WIN32)
 #include <stdexcept>
@@ -120,6 +122,59 @@ TEST_P(KelDiagnosticRangeTest, PointsAtTheFault)
 INSTANTIATE_TEST_SUITE_P(EachKind, KelDiagnosticRangeTest, testing::ValuesIn(s_RangeCases),
                          [](const testing::TestParamInfo<KelRangeCase>& Info) { return Info.param.m_pName; });
 
+// Every diagnostic of a script points at the token or the phrase where its
+// own fault was found, also when faults follow each other closely: a syntax
+// error within three tokens of the last error statement calls no hook of the
+// parser, and once took the place of the syntax error before it. The line
+// each prints stays the one KelCompiler prints.
+struct KelConsecutiveCase
+{
+    const char* m_pName;
+    std::string m_sSource;
+    // One per diagnostic, in order: the printed line, then the range's line
+    // and column at both ends.
+    std::vector<std::array<int, 5>> m_Places;
+};
+
+const KelConsecutiveCase s_ConsecutiveCases[] = {
+    // Built-in names where a declaration wants a new name.
+    {"BuiltInNamesDeclared", "int Attack;\nint Wait;\nint Random;\n", {{1, 1, 5, 1, 11}, {2, 2, 5, 2, 9}, {3, 3, 5, 3, 11}}},
+    {"EmptyLinesBetween", "int Wait;\n\n\n\nint Random;\n", {{1, 1, 5, 1, 9}, {5, 5, 5, 5, 11}}},
+    {"AfterAMissingOperator", "int X;\nX = 1 2;\nint Wait;\n", {{2, 2, 7, 2, 8}, {3, 3, 5, 3, 9}}},
+    {"ReservedWordsDeclared", "int default;\nint case;\n", {{1, 1, 5, 1, 12}, {2, 2, 5, 2, 9}}},
+    // Two tokens after the last ";": the fault is the 4.
+    {"TwoTokensAfterTheLast", "int X;\nX = 1 2;\n3 4;\n", {{2, 2, 7, 2, 8}, {3, 3, 3, 3, 4}}},
+    // The ";" itself is the token that cannot be taken.
+    {"AtTheSemicolon", "int;\nint;\n", {{1, 1, 4, 1, 5}, {2, 2, 4, 2, 5}}},
+};
+
+class KelConsecutiveFaultsTest : public testing::TestWithParam<KelConsecutiveCase>
+{
+};
+
+TEST_P(KelConsecutiveFaultsTest, EachPointsAtItsOwnToken)
+{
+    const KelConsecutiveCase& Case = GetParam();
+    const KelCompileOutput Output = CompileText(Case.m_sSource);
+    EXPECT_FALSE(Output.Succeeded());
+    ASSERT_EQ(Output.m_Diagnostics.size(), Case.m_Places.size()) << Output.GetPrintedText();
+    for (size_t i = 0; i < Case.m_Places.size(); ++i)
+    {
+        const KelDiagnostic& Diagnostic = Output.m_Diagnostics[i];
+        const std::array<int, 5>& Place = Case.m_Places[i];
+        SCOPED_TRACE(testing::Message() << "diagnostic " << i);
+        EXPECT_EQ(Diagnostic.m_sPrintedText, "t.kel(" + std::to_string(Place[0]) +
+                                                 ") : error C0001: syntax error: search lines above for syntax errors\n");
+        EXPECT_EQ(Diagnostic.m_Range.m_iBeginLine, Place[1]);
+        EXPECT_EQ(Diagnostic.m_Range.m_iBeginColumn, Place[2]);
+        EXPECT_EQ(Diagnostic.m_Range.m_iEndLine, Place[3]);
+        EXPECT_EQ(Diagnostic.m_Range.m_iEndColumn, Place[4]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, KelConsecutiveFaultsTest, testing::ValuesIn(s_ConsecutiveCases),
+                         [](const testing::TestParamInfo<KelConsecutiveCase>& Info) { return Info.param.m_pName; });
+
 TEST(KelScriptCompiler, CallsNestedTooDeeplyPointAtTheEleventhName)
 {
     std::string sSource;
@@ -167,6 +222,13 @@ TEST(KelScriptCompiler, NotesNameTheSignatureTheFirstDeclarationAndTheLikelyName
     const KelCompileOutput Far = CompileText("Qzxvbnmlk = 1;\n");
     ASSERT_EQ(Far.m_Diagnostics.size(), 1u);
     EXPECT_TRUE(Far.m_Diagnostics[0].m_Notes.empty());
+
+    // A literal's generated name is no name a script can write: it is never
+    // suggested, however close ("intconst2" is the 2's).
+    const KelCompileOutput Literal = CompileText("int n;\nn = 1 + 2;\nintconst2x = 3;\n");
+    ASSERT_EQ(Literal.m_Diagnostics.size(), 1u);
+    EXPECT_EQ(Literal.m_Diagnostics[0].m_sMessage, "'intconst2x' : undeclared identifier");
+    EXPECT_TRUE(Literal.m_Diagnostics[0].m_Notes.empty());
 }
 
 TEST(KelSuggestion, EditDistanceWithSwaps)

@@ -5,9 +5,9 @@
 // diagnostics captured at a known file and line, and hand-made function
 // symbols with any signature.
 
-#include "kelcompiler.h"
+#include "kelarena.h"
+#include "kelcompilestate.h"
 #include "keldiagnostics.h"
-#include "kelprinttext.h"
 #include "kelflextobisonpasser.h"
 #include "kelfunctioninfo.h"
 #include "kelsymbol.h"
@@ -18,44 +18,56 @@
 #include <string>
 #include <vector>
 
-// While it lives, diagnostics are collected instead of printed, reported for
-// "unit.kel" at line 7. Releases the nodes built meanwhile.
+// A compile state of its own for the nodes and collectors a test builds:
+// its diagnostics are reported for "unit.kel" at line 7. Releases the nodes
+// built meanwhile.
 class KelDiagnosticsCapture
 {
 public:
     static constexpr int m_ciLine = 7;
 
-    KelDiagnosticsCapture()
+    KelDiagnosticsCapture() : m_State(m_Arena)
     {
-        g_szSourceFilename = "unit.kel";
-        g_iLineNumber = m_ciLine;
-        g_iErrorCount = 0;
-        SetPrintTextCapture(&m_sOutput);
-        SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
+        m_State.m_szSourceFilename = "unit.kel";
+        m_State.m_iLineNumber = m_ciLine;
     }
-    ~KelDiagnosticsCapture()
-    {
-        SetPrintTextCapture(nullptr);
-        SetReportedErrorListener(nullptr);
-        KelTreeNode::DeleteAll();
-        g_szSourceFilename.clear();
-        g_iLineNumber = 1;
-        g_iErrorCount = 0;
-    }
+    ~KelDiagnosticsCapture() { KelTreeNode::DeleteAll(m_State); }
     KelDiagnosticsCapture(const KelDiagnosticsCapture&) = delete;
     KelDiagnosticsCapture& operator=(const KelDiagnosticsCapture&) = delete;
 
-    // The diagnostics printed since the last call.
+    KelCompileState& State() { return m_State; }
+
+    // The lines KelCompiler prints for the diagnostics reported since the
+    // last call.
     std::string Take()
     {
         std::string sOutput;
-        sOutput.swap(m_sOutput);
+        for (const KelReportedError& Error : m_State.m_ReportedErrors)
+            sOutput += FormatErrorLine(m_State.m_szSourceFilename, Error.m_iLine, Error.m_iCode, Error.m_sMessage);
+        m_State.m_ReportedErrors.clear();
         return sOutput;
+    }
+    // The places of the diagnostics reported since the last call (Take
+    // leaves them).
+    std::vector<KelTextSpan> TakeSpans()
+    {
+        std::vector<KelTextSpan> Spans;
+        for (const KelReportedError& Error : m_State.m_ReportedErrors)
+            Spans.push_back(Error.m_Span);
+        return Spans;
     }
 
 private:
-    std::string m_sOutput;
+    KelArena m_Arena;
+    KelCompileState m_State;
 };
+
+// A node as the parser builds one, for a phrase at no particular place.
+template <class... Children>
+KelTreeNode* Node(KelCompileState& State, int iNodeType, Children... pChildren)
+{
+    return KelTreeNode::Create(State, KelTextSpan{}, iNodeType, pChildren...);
+}
 
 // The line a diagnostic with that code and message prints under the capture.
 inline std::string Diagnostic(int iCode, const std::string& sMessage)
@@ -85,23 +97,24 @@ inline std::unique_ptr<KelSymbol> MakeFunction(const char* pName, int iReturnTyp
 
 // A call node of the function with these arguments, collected as the parser
 // collects them.
-inline KelTreeNode* MakeCall(KelSymbol* pFunction, const std::vector<KelTreeNode*>& Arguments = {})
+inline KelTreeNode* MakeCall(KelCompileState& State, KelSymbol* pFunction,
+                             const std::vector<KelTreeNode*>& Arguments = {})
 {
     KelFlexToBisonPasser Passer;
     Passer.SetSymbol(pFunction);
     Passer.ClearArguments();
     for (KelTreeNode* pArgument : Arguments)
-        Passer.AddArgument(pArgument, {});
-    return KelTreeNode::Create(NODE_CALL, Passer);
+        Passer.AddArgument(State, pArgument, {});
+    return KelTreeNode::Create(State, {}, NODE_CALL, Passer);
 }
 
 // A node of kind NODE_NAME, NODE_STRING_CONSTANT, ... with its symbol attached
 // and evaluated again, as the parser does it.
-inline KelTreeNode* MakeNodeWithSymbol(int iNodeType, KelSymbol* pSymbol)
+inline KelTreeNode* MakeNodeWithSymbol(KelCompileState& State, int iNodeType, KelSymbol* pSymbol)
 {
-    KelTreeNode* pNode = KelTreeNode::Create(iNodeType);
+    KelTreeNode* pNode = Node(State, iNodeType);
     pNode->SetNodeSymbol(pSymbol);
-    pNode->EvaluateType();
+    pNode->EvaluateType(State, {});
     return pNode;
 }
 
@@ -116,7 +129,10 @@ public:
             m_Functions.push_back(MakeFunction(KelTreeNode::GetDataTypeName(iType), iType, {}));
     }
     // A new node whose data type is iType.
-    KelTreeNode* Value(int iType) const { return MakeCall(m_Functions.at(static_cast<size_t>(iType)).get()); }
+    KelTreeNode* Value(KelCompileState& State, int iType) const
+    {
+        return MakeCall(State, m_Functions.at(static_cast<size_t>(iType)).get());
+    }
 
 private:
     std::vector<std::unique_ptr<KelSymbol>> m_Functions;

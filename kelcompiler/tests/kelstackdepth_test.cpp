@@ -14,7 +14,7 @@
 // calls before the call they are passed to.
 
 #include "kelarena.h"
-#include "kelcompiler.h"
+#include "keltestcontext.h"
 #include "keldiagnostics.h"
 #include "kelfrontend.h"
 #include "kelfunctionfiller.h"
@@ -22,7 +22,6 @@
 #include "kelinstructionset.h"
 #include "kelintinstr.h"
 #include "kelprinttext.h"
-#include "kelresetcompilestate.h"
 #include "kelscannedsource.h"
 #include "kelsymbol.h"
 #include "keltreenode.h"
@@ -188,30 +187,24 @@ KelDepthWalk WalkDepth(const KelIntInstr* pHead, const std::vector<KelCallSite>&
 // first. False, without a visit, when the script has errors.
 bool ForEachOutermostStatement(const std::string& sSource, const std::function<void(const KelTreeNode*)>& Visit)
 {
-    std::string sOutput;
-    SetPrintTextCapture(&sOutput);
-    SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
-    ResetCompileState();
-    KelFunctionFiller Filler;
-    Filler.FillSymbolTable();
+    KelTestContext TestContext;
+    KelCompileContext& Context = *TestContext;
+    TestContext.FillCatalogue();
     int iResult = 0;
     {
-        KelScannedSource Source(sSource);
-        iResult = ParseScript();
+        KelScannedSource Source(Context, sSource);
+        iResult = ParseScript(Context);
     }
-    const bool bClean = iResult == 0 && g_iErrorCount == 0 && !g_pPendingIdentifier && g_pSyntaxTreeRoot;
+    const bool bClean = iResult == 0 && Context.m_iErrorCount == 0 && !Context.m_pPendingIdentifier && Context.m_pSyntaxTreeRoot;
     if (bClean)
     {
         std::vector<const KelTreeNode*> Statements;
-        const KelTreeNode* pList = g_pSyntaxTreeRoot;
+        const KelTreeNode* pList = Context.m_pSyntaxTreeRoot;
         for (; pList->GetNodeType() == NODE_SEQUENCE; pList = pList->GetChild(0))
             Statements.push_back(pList->GetChild(1));
         Statements.push_back(pList);
         std::for_each(Statements.rbegin(), Statements.rend(), Visit);
     }
-    ResetCompileState();
-    SetPrintTextCapture(nullptr);
-    SetReportedErrorListener(nullptr);
     return bClean;
 }
 

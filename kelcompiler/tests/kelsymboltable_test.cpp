@@ -5,8 +5,7 @@
 
 #include "kelsymboltable.h"
 
-#include "kelcompiler.h"
-#include "kelresetcompilestate.h"
+#include "keltestcontext.h"
 #include "keldiagnostics.h"
 #include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
@@ -204,38 +203,32 @@ class KelParsedTableTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ResetCompileState();
-        g_szSourceFilename = "script.kel";
-        SetPrintTextCapture(&m_sOutput);
-        SetReportedErrorListener([](const std::string& sLine) { PrintText(sLine); });
-        KelFunctionFiller Filler;
+        KelFunctionFiller Filler(m_Context->m_SymbolTable);
         ASSERT_EQ(Filler.FillSymbolTable(), 430);
-    }
-    void TearDown() override
-    {
-        SetPrintTextCapture(nullptr);
-        SetReportedErrorListener(nullptr);
-        ResetCompileState();
     }
 
     void Parse(const std::string& sSource)
     {
-        KelScannedSource Source(sSource);
-        EXPECT_EQ(ParseScript(), 0);
+        {
+            KelScannedSource Source(*m_Context, sSource);
+            EXPECT_EQ(ParseScript(*m_Context), 0);
+        }
+        m_sOutput += m_Context.TakePrinted();
     }
 
     // The symbols after "Player": name, kind, line.
-    std::vector<std::string> ScriptSymbols() const
+    std::vector<std::string> ScriptSymbols()
     {
         std::vector<std::string> Symbols;
-        const KelSymbol* pSymbol = g_SymbolTable.Find("Player");
+        const KelSymbol* pSymbol = m_Context->m_SymbolTable.Find("Player");
         EXPECT_NE(pSymbol, nullptr);
         for (pSymbol = pSymbol ? pSymbol->GetNext() : nullptr; pSymbol; pSymbol = pSymbol->GetNext())
-            Symbols.push_back(std::string(pSymbol->GetName()) + " " + std::to_string(pSymbol->GetType()) + " " +
+            Symbols.push_back(pSymbol->GetNameText() + " " + std::to_string(pSymbol->GetType()) + " " +
                               std::to_string(pSymbol->GetLineNumber()));
         return Symbols;
     }
 
+    KelTestContext m_Context{"script.kel"};
     std::string m_sOutput;
 };
 
@@ -252,12 +245,12 @@ TEST_F(KelParsedTableTest, VariablesAndLiteralsFollowPlayerInSourceOrder)
     EXPECT_EQ(m_sOutput, "");
     EXPECT_EQ(ScriptSymbols(), (std::vector<std::string>{"n 4 0", "intconst1 3 2", "intconst2 3 2", "s 0 0",
                                                          "strconst3 1 4", "f 8 0", "fltconst4 7 6"}));
-    g_SymbolTable.AssignIndices();
-    EXPECT_EQ(g_SymbolTable.Find("Player")->GetIndex(), 431);
-    EXPECT_EQ(g_SymbolTable.Find("n")->GetIndex(), 432);
-    EXPECT_EQ(g_SymbolTable.Find("f")->GetIndex(), 437);
-    EXPECT_EQ(g_SymbolTable.GetLast()->GetIndex(), 438);
-    EXPECT_EQ(g_SymbolTable.GetCount(), 439);
+    m_Context->m_SymbolTable.AssignIndices();
+    EXPECT_EQ(m_Context->m_SymbolTable.Find("Player")->GetIndex(), 431);
+    EXPECT_EQ(m_Context->m_SymbolTable.Find("n")->GetIndex(), 432);
+    EXPECT_EQ(m_Context->m_SymbolTable.Find("f")->GetIndex(), 437);
+    EXPECT_EQ(m_Context->m_SymbolTable.GetLast()->GetIndex(), 438);
+    EXPECT_EQ(m_Context->m_SymbolTable.GetCount(), 439);
 }
 
 TEST_F(KelParsedTableTest, AVariableMayBeNamedLikeALiteral)
@@ -272,7 +265,7 @@ TEST_F(KelParsedTableTest, AVariableMayBeNamedLikeALiteral)
     EXPECT_EQ(m_sOutput, "");
     EXPECT_EQ(ScriptSymbols(), (std::vector<std::string>{"a 4 0", "intconst1 3 2", "intconst1 4 0", "intconst2 4 0",
                                                          "intconst2 3 5"}));
-    EXPECT_EQ(g_SymbolTable.Find("intconst1")->GetType(), SYMBOL_INT_VARIABLE);
-    EXPECT_EQ(g_SymbolTable.Find("intconst2")->GetType(), SYMBOL_INT_VARIABLE);
+    EXPECT_EQ(m_Context->m_SymbolTable.Find("intconst1")->GetType(), SYMBOL_INT_VARIABLE);
+    EXPECT_EQ(m_Context->m_SymbolTable.Find("intconst2")->GetType(), SYMBOL_INT_VARIABLE);
 }
 }

@@ -52,21 +52,21 @@ struct KelOperatorCase
 
 // Statements take their sub-statements as children 1 and 2; the condition is
 // child 0.
-KelTreeNode* BuildOperatorNode(const KelTypedValues& Values, const KelOperatorCase& Case)
+KelTreeNode* BuildOperatorNode(KelCompileState& State, const KelTypedValues& Values, const KelOperatorCase& Case)
 {
-    KelTreeNode* pLeft = Values.Value(Case.m_iLeft);
+    KelTreeNode* pLeft = Values.Value(State, Case.m_iLeft);
     switch (Case.m_iNodeType)
     {
     case NODE_IF:
     case NODE_WHILE:
-        return KelTreeNode::Create(Case.m_iNodeType, pLeft, KelTreeNode::Create(NODE_EMPTY));
+        return Node(State, Case.m_iNodeType, pLeft, Node(State, NODE_EMPTY));
     case NODE_IF_ELSE:
-        return KelTreeNode::Create(Case.m_iNodeType, pLeft, KelTreeNode::Create(NODE_EMPTY),
-                                   KelTreeNode::Create(NODE_EMPTY));
+        return Node(State, Case.m_iNodeType, pLeft, Node(State, NODE_EMPTY),
+                                   Node(State, NODE_EMPTY));
     default:
         if (Case.m_iRight == NONE)
-            return KelTreeNode::Create(Case.m_iNodeType, pLeft);
-        return KelTreeNode::Create(Case.m_iNodeType, pLeft, Values.Value(Case.m_iRight));
+            return Node(State, Case.m_iNodeType, pLeft);
+        return Node(State, Case.m_iNodeType, pLeft, Values.Value(State, Case.m_iRight));
     }
 }
 
@@ -143,13 +143,14 @@ TEST(KelTreeNodeTypeRules, OperatorsAndStatements)
     for (const KelOperatorCase& Case : Cases)
     {
         KelDiagnosticsCapture Capture;
-        KelTreeNode* pNode = BuildOperatorNode(Values, Case);
+        KelCompileState& State = Capture.State();
+        KelTreeNode* pNode = BuildOperatorNode(Capture.State(), Values, Case);
         SCOPED_TRACE(testing::Message() << "node " << Case.m_iNodeType << " (" << KelTreeNode::GetDataTypeName(Case.m_iLeft)
                                         << ", " << (Case.m_iRight == NONE ? "-" : KelTreeNode::GetDataTypeName(Case.m_iRight))
                                         << ")");
         EXPECT_EQ(Capture.Take(), Expected(Case.m_Messages));
         EXPECT_EQ(pNode->GetDataType(), Case.m_iResultType);
-        EXPECT_EQ(g_iErrorCount, static_cast<int>(Case.m_Messages.size()));
+        EXPECT_EQ(State.m_iErrorCount, static_cast<int>(Case.m_Messages.size()));
     }
 }
 
@@ -208,14 +209,15 @@ TEST(KelTreeNodeTypeRules, AssignmentByTargetKind)
         SCOPED_TRACE(testing::Message() << "kind " << Case.m_iTargetKind << " = "
                                         << KelTreeNode::GetDataTypeName(Case.m_iValue));
         KelDiagnosticsCapture Capture;
+        KelCompileState& State = Capture.State();
         KelSymbol Target("target", Case.m_iTargetKind, 0u, 0);
         // Built without its target, as the parser builds it: nothing is
         // checked and the type is VOID.
-        KelTreeNode* pNode = KelTreeNode::Create(NODE_ASSIGN, Values.Value(Case.m_iValue));
+        KelTreeNode* pNode = Node(State, NODE_ASSIGN, Values.Value(State, Case.m_iValue));
         EXPECT_EQ(Capture.Take(), "");
         EXPECT_EQ(pNode->GetDataType(), VOID);
         pNode->SetNodeSymbol(&Target);
-        pNode->EvaluateType();
+        pNode->EvaluateType(State, {});
         EXPECT_EQ(Capture.Take(), Expected(Case.m_Messages));
         EXPECT_EQ(pNode->GetDataType(), UNDEFINED);
     }
@@ -236,17 +238,18 @@ TEST(KelTreeNodeTypeRules, NamesAndConstantsTakeTheirTypes)
         {SYMBOL_OBJECT_VARIABLE, VOID},   {SYMBOL_QUATERNION_VARIABLE, QUATERNION}, {14, VOID},
     };
     KelDiagnosticsCapture Capture;
+    KelCompileState& State = Capture.State();
     for (const KelNameCase& Case : Cases)
     {
         KelSymbol Symbol("name", Case.m_iKind, 0u, 0);
-        EXPECT_EQ(MakeNodeWithSymbol(NODE_NAME, &Symbol)->GetDataType(), Case.m_iType) << "kind " << Case.m_iKind;
+        EXPECT_EQ(MakeNodeWithSymbol(State, NODE_NAME, &Symbol)->GetDataType(), Case.m_iType) << "kind " << Case.m_iKind;
     }
     // An undeclared name has no symbol.
-    EXPECT_EQ(KelTreeNode::Create(NODE_NAME)->GetDataType(), VOID);
+    EXPECT_EQ(Node(State, NODE_NAME)->GetDataType(), VOID);
     // Constants have their type from their kind of node alone.
-    EXPECT_EQ(KelTreeNode::Create(NODE_STRING_CONSTANT)->GetDataType(), STRING);
-    EXPECT_EQ(KelTreeNode::Create(NODE_INT_CONSTANT)->GetDataType(), INT);
-    EXPECT_EQ(KelTreeNode::Create(NODE_FLOAT_CONSTANT)->GetDataType(), FLOAT);
+    EXPECT_EQ(Node(State, NODE_STRING_CONSTANT)->GetDataType(), STRING);
+    EXPECT_EQ(Node(State, NODE_INT_CONSTANT)->GetDataType(), INT);
+    EXPECT_EQ(Node(State, NODE_FLOAT_CONSTANT)->GetDataType(), FLOAT);
     EXPECT_EQ(Capture.Take(), "");
 }
 
@@ -268,14 +271,15 @@ TEST(KelTreeNodeTypeRules, CallCountIsCheckedOnceAgainstTheSignature)
     {
         SCOPED_TRACE(testing::Message() << Case.m_iDeclared << " declared, " << Case.m_iSupplied << " supplied");
         KelDiagnosticsCapture Capture;
+        KelCompileState& State = Capture.State();
         // BOOL parameters and statement nodes as arguments: no argument is
         // tested, only the count speaks.
         auto pFunction = MakeFunction("f", FLOAT, std::vector<int>(static_cast<size_t>(Case.m_iDeclared), BOOL),
                                       Case.m_bVariable);
         std::vector<KelTreeNode*> Arguments;
         for (int i = 0; i < Case.m_iSupplied; ++i)
-            Arguments.push_back(KelTreeNode::Create(NODE_EMPTY));
-        KelTreeNode* pCall = MakeCall(pFunction.get(), Arguments);
+            Arguments.push_back(Node(State, NODE_EMPTY));
+        KelTreeNode* pCall = MakeCall(State, pFunction.get(), Arguments);
         EXPECT_EQ(Capture.Take(), Expected(Case.m_Messages));
         EXPECT_EQ(pCall->GetDataType(), FLOAT);
         EXPECT_EQ(pCall->GetNumberOfArgumentsSupplied(), Case.m_iSupplied);
@@ -288,12 +292,13 @@ TEST(KelTreeNodeTypeRules, CallCountIsCheckedOnceAgainstTheSignature)
 TEST(KelTreeNode, RecordsTheLineItWasBuiltAt)
 {
     KelDiagnosticsCapture Capture;
-    g_iLineNumber = 42;
-    KelTreeNode* pNode = KelTreeNode::Create(NODE_EMPTY);
-    g_iLineNumber = 43;
+    KelCompileState& State = Capture.State();
+    State.m_iLineNumber = 42;
+    KelTreeNode* pNode = Node(State, NODE_EMPTY);
+    State.m_iLineNumber = 43;
     EXPECT_EQ(pNode->GetLineNumber(), 42);
-    EXPECT_EQ(KelTreeNode::Create(NODE_EQUAL, KelTreeNode::Create(NODE_INT_CONSTANT),
-                                  KelTreeNode::Create(NODE_FLOAT_CONSTANT))
+    EXPECT_EQ(Node(State, NODE_EQUAL, Node(State, NODE_INT_CONSTANT),
+                                  Node(State, NODE_FLOAT_CONSTANT))
                   ->GetLineNumber(),
               43);
     EXPECT_EQ(Capture.Take(), "unit.kel(43) : error C0004: comparison operator: different types\n");
@@ -316,9 +321,10 @@ TEST(KelTreeNode, AMillionSequenceNodesBuildAndRelease)
     for (int iRound = 0; iRound < 2; ++iRound)
     {
         KelDiagnosticsCapture Capture;
-        KelTreeNode* pRoot = KelTreeNode::Create(NODE_EMPTY);
+        KelCompileState& State = Capture.State();
+        KelTreeNode* pRoot = Node(State, NODE_EMPTY);
         for (int i = 0; i < ciStatements; ++i)
-            pRoot = KelTreeNode::Create(NODE_SEQUENCE, pRoot, KelTreeNode::Create(NODE_EMPTY));
+            pRoot = Node(State, NODE_SEQUENCE, pRoot, Node(State, NODE_EMPTY));
         int iDepth = 0;
         for (const KelTreeNode* pNode = pRoot; pNode->GetNodeType() == NODE_SEQUENCE; pNode = pNode->GetChild(0))
         {

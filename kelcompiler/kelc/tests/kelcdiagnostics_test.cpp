@@ -379,8 +379,19 @@ TEST_F(KelcDiagnosticsTest, SarifIsOneLogOfOneRunWithARulePerCode)
     {
         Ids.push_back(Rule.at("id"));
         EXPECT_FALSE(Rule.at("shortDescription").at("text").get<std::string>().empty()) << Rule.dump();
+        // What code scanning shows for a rule: its full description and
+        // the help, as text and as Markdown. A build given no address of the
+        // guide links nowhere rather than to a dead address.
+        EXPECT_FALSE(Rule.at("fullDescription").at("text").get<std::string>().empty()) << Rule.dump();
+        EXPECT_FALSE(Rule.at("help").at("text").get<std::string>().empty()) << Rule.dump();
+        EXPECT_EQ(Rule.at("help").at("markdown"), Rule.at("help").at("text")) << Rule.dump();
+        if (std::string(KEL_GUIDE_URL).empty())
+            EXPECT_FALSE(Rule.contains("helpUri")) << Rule.dump();
+        else
+            EXPECT_EQ(Rule.at("helpUri").get<std::string>().rfind(std::string(KEL_GUIDE_URL) + "#c00", 0), 0u);
         EXPECT_EQ(Rule.at("defaultConfiguration").at("level"), "error");
     }
+    EXPECT_EQ(Driver.contains("informationUri"), !std::string(KEL_GUIDE_URL).empty());
     EXPECT_EQ(Ids, (Words{"C0001", "C0002", "C0004", "C0005", "C0006", "C0007", "C0009", "C0010", "C0011", "C0012",
                           "C0013", "C0014", "C0015", "C0000"}));
     EXPECT_EQ(Rules.at(5).at("shortDescription").at("text"), "Assignment without a conversion");

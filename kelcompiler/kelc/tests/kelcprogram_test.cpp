@@ -597,3 +597,68 @@ TEST_F(KelcProgramTest, ManyScriptsCompileInOneRun)
     }
 }
 }
+
+// Scripts compiled on several threads give what one after another gives:
+// the diagnostics in script order, the same exit status and the same bytes
+// in every image and map, whatever the number of jobs.
+TEST_F(KelcProgramTest, JobsPrintAndWriteWhatOneAfterAnotherDoes)
+{
+    Words Scripts;
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string sName = "s" + std::to_string(i) + " ä.kel";
+        if (i % 13 == 5)
+        {
+            Scripts.push_back("missing " + std::to_string(i) + ".kel"); // cannot be read
+            continue;
+        }
+        const char* pText = i % 4 == 1 ? s_pBad : i % 2 == 0 ? s_pGuard : s_pDoor;
+        m_Folder.Write(sName, std::string(pText) + "int v" + std::to_string(i) + ";\n");
+        Scripts.push_back(sName);
+    }
+    // Each output's bytes; "none" for one that is not there.
+    auto Outputs = [&] {
+        Words All;
+        for (const std::string& sScript : Scripts)
+            for (const char* pExtension : {"bin", "map"})
+            {
+                const std::string sOutput = sScript.substr(0, sScript.size() - 3) + pExtension;
+                All.push_back(fs::exists(m_Folder.GetPath() / sOutput) ? m_Folder.Read(sOutput) : "none");
+            }
+        return All;
+    };
+    for (const char* pFormat : {"text", "sarif"})
+    {
+        Words Arguments = Scripts;
+        Arguments.insert(Arguments.begin(), {"-j", "1", std::string("--diagnostics-format=") + pFormat});
+        const KelcTestFolder::Run One = Kelc(Arguments);
+        EXPECT_EQ(One.m_iStatus, 2);
+        EXPECT_NE(One.m_sErr.find(std::string(pFormat) == "text" ? "s1 ä.kel(2,1) : error C0007" : "\"C0007\""),
+                  std::string::npos)
+            << One.m_sErr.substr(0, 200);
+        const Words OneOutputs = Outputs();
+        // 3 scripts missing, 9 with an error: 28 images and 28 maps.
+        EXPECT_EQ(std::count(OneOutputs.begin(), OneOutputs.end(), "none"), 24);
+        for (const Words& Jobs : {Words{"-j", "8"}, Words{"--jobs=3"}, Words{"-j40"}, Words{}})
+        {
+            Words Parallel = Scripts;
+            Parallel.insert(Parallel.begin(), std::string("--diagnostics-format=") + pFormat);
+            Parallel.insert(Parallel.begin(), Jobs.begin(), Jobs.end());
+            for (const std::string& sScript : Scripts)
+                for (const char* pExtension : {"bin", "map"})
+                    fs::remove(m_Folder.GetPath() / (sScript.substr(0, sScript.size() - 3) + pExtension));
+            const KelcTestFolder::Run Many = Kelc(Parallel);
+            EXPECT_EQ(Many.m_iStatus, One.m_iStatus) << testing::PrintToString(Jobs);
+            EXPECT_EQ(Many.m_sErr, One.m_sErr) << testing::PrintToString(Jobs);
+            EXPECT_TRUE(Outputs() == OneOutputs) << testing::PrintToString(Jobs);
+        }
+    }
+    for (const char* pWrong : {"0", "x", "-1", "1025"})
+    {
+        const KelcTestFolder::Run Wrong = Kelc({"-j", pWrong, Scripts[0]});
+        EXPECT_EQ(Wrong.m_iStatus, 2) << pWrong;
+        EXPECT_EQ(Wrong.m_sErr, "kelc: invalid argument '" + std::string(pWrong) + "' for '-j' (a number from 1 to 1024)\n" +
+                                    s_sTryHelp)
+            << pWrong;
+    }
+}

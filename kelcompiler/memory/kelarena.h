@@ -61,7 +61,7 @@ public:
         {
             m_pNext = m_Chunks.front().get();
             m_pEnd = m_pNext + m_uiFirstChunkSize;
-            m_uiNextChunkSize = m_ciFirstChunkSize * 2;
+            m_uiNextChunkSize = NextChunkSizeAfter(m_uiFirstChunkSize);
             return;
         }
         ResetChunks();
@@ -69,9 +69,16 @@ public:
 
 private:
     void* AllocateInNewChunk(size_t uiSize, size_t uiAlignment);
+    static constexpr size_t NextChunkSizeAfter(size_t uiSize)
+    {
+        return uiSize < m_ciLargestChunkSize ? uiSize * 2 : m_ciLargestChunkSize;
+    }
     void ResetChunks();
 
-    static constexpr size_t m_ciFirstChunkSize = 64 * 1024;
+    // Small at first: a compile of a short script takes a few pages, and
+    // a compile that is over gives back little (the system allocator keeps
+    // it for the next instead of returning it to the system).
+    static constexpr size_t m_ciFirstChunkSize = 4 * 1024;
     static constexpr size_t m_ciLargestChunkSize = 4 * 1024 * 1024;
 
     std::vector<std::unique_ptr<std::byte[]>> m_Chunks;
@@ -80,6 +87,7 @@ private:
     std::byte* m_pEnd = nullptr;
     size_t m_uiNextChunkSize = m_ciFirstChunkSize;
     size_t m_uiFirstChunkSize = 0;
+    size_t m_uiLastChunkSize = 0;
 };
 
 #endif
