@@ -47,8 +47,9 @@ int ReadVersion(const json& TextDocument)
 }
 
 KelLanguageServer::KelLanguageServer(KelMessageReader::KelByteSource Source, KelMessageWriter::KelByteSink Sink,
-                                     KelJsonRpcDispatcher::KelLog Log)
-    : m_Reader(std::move(Source)), m_Writer(std::move(Sink)), m_Log(std::move(Log)), m_Dispatcher(m_Writer, m_Log)
+                                     KelJsonRpcDispatcher::KelLog Log, KelPendingInput PendingInput)
+    : m_Reader(std::move(Source)), m_Writer(std::move(Sink)), m_Log(std::move(Log)), m_Dispatcher(m_Writer, m_Log),
+      m_PendingInput(std::move(PendingInput))
 {
     AddHandlers();
 }
@@ -62,6 +63,10 @@ int KelLanguageServer::Run()
         // Running out of memory costs the frame at hand, never the server.
         try
         {
+            // Before waiting for input, the documents changed so far are
+            // compiled; while messages are waiting, they are read first.
+            if (!m_StaleUris.empty() && !m_Reader.HasBufferedFrame() && !(m_PendingInput && m_PendingInput()))
+                CompileStale();
             if (!m_Reader.Read(sBody))
                 break;
         }
@@ -196,13 +201,52 @@ json KelLanguageServer::Initialize(const json& Params)
     return Result;
 }
 
-KelDocument& KelLanguageServer::GetDocument(const json& Params)
+KelDocument& KelLanguageServer::FindOpen(const json& Params)
 {
     const std::string sUri = KelProtocolJson::ReadUri(Params);
     KelDocument* pDocument = m_Documents.Find(sUri);
     if (!pDocument)
         throw KelRpcError(KelRpcError::m_ciInvalidParams, "the document is not open: " + sUri);
     return *pDocument;
+}
+
+KelDocument& KelLanguageServer::GetDocument(const json& Params)
+{
+    KelDocument& Document = FindOpen(Params);
+    CompileIfStale(Document);
+    return Document;
+}
+
+bool KelLanguageServer::CompileIfStale(KelDocument& Document)
+{
+    if (m_StaleUris.erase(Document.GetUri()) == 0)
+        return false;
+    Document.Compile();
+    Publish(Document);
+    return true;
+}
+
+void KelLanguageServer::CompileStale()
+{
+    // Each is taken off the list before its compile: one that fails (out
+    // of memory) is not tried again and again.
+    while (!m_StaleUris.empty())
+    {
+        const std::string sUri = *m_StaleUris.begin();
+        m_StaleUris.erase(m_StaleUris.begin());
+        if (KelDocument* pDocument = m_Documents.Find(sUri))
+        {
+            try
+            {
+                pDocument->Compile();
+                Publish(*pDocument);
+            }
+            catch (const std::exception& Error)
+            {
+                Log(std::string("a document could not be compiled: ") + Error.what());
+            }
+        }
+    }
 }
 
 void KelLanguageServer::Publish(const KelDocument& Document)
@@ -214,15 +258,20 @@ void KelLanguageServer::AddHandlers()
 {
     KelJsonRpcDispatcher& D = m_Dispatcher;
     D.AddRequest("initialize", [this](const json& Params) { return Initialize(Params); });
-    D.AddRequest("shutdown", [](const json&) { return json(nullptr); });
+    // The last edits get their diagnostics before the server stops.
+    D.AddRequest("shutdown", [this](const json&) {
+        CompileStale();
+        return json(nullptr);
+    });
 
     D.AddNotification("textDocument/didOpen", [this](const json& Params) {
         const json& TextDocument = KelProtocolJson::ReadObject(Params, "textDocument");
         const std::string& sUri = KelProtocolJson::ReadString(TextDocument, "uri");
+        m_StaleUris.erase(sUri);
         Publish(m_Documents.Open(sUri, ReadVersion(TextDocument), ReadText(TextDocument)));
     });
     D.AddNotification("textDocument/didChange", [this](const json& Params) {
-        KelDocument& Document = GetDocument(Params);
+        KelDocument& Document = FindOpen(Params);
         const int iVersion = ReadVersion(KelProtocolJson::ReadObject(Params, "textDocument"));
         const auto itChanges = Params.find("contentChanges");
         if (itChanges == Params.end() || !itChanges->is_array())
@@ -252,12 +301,17 @@ void KelLanguageServer::AddHandlers()
                 Document.ReplaceText(std::move(Change.m_sText));
         }
         Document.SetVersion(iVersion);
-        Document.Compile();
-        Publish(Document);
+        // Compiled once no message waits (or a request needs it).
+        m_StaleUris.insert(Document.GetUri());
     });
-    D.AddNotification("textDocument/didSave", [this](const json& Params) { Publish(GetDocument(Params)); });
+    D.AddNotification("textDocument/didSave", [this](const json& Params) {
+        KelDocument& Document = FindOpen(Params);
+        if (!CompileIfStale(Document))
+            Publish(Document);
+    });
     D.AddNotification("textDocument/didClose", [this](const json& Params) {
         const std::string sUri = KelProtocolJson::ReadUri(Params);
+        m_StaleUris.erase(sUri);
         if (m_Documents.Close(sUri))
             m_Dispatcher.Notify("textDocument/publishDiagnostics", KelDiagnosticsProvider::Clear(sUri));
     });
