@@ -170,8 +170,7 @@ json KelLanguageServer::Initialize(const json& Params)
 {
     if (!Params.is_object())
         throw KelRpcError(KelRpcError::m_ciInvalidParams, "initialize needs its params object");
-    const auto itCapabilities = Params.find("capabilities");
-    m_Client = KelClientCapabilities::FromJson(itCapabilities != Params.end() ? *itCapabilities : json::object());
+    m_Client = KelClientCapabilities::FromInitializeParams(Params);
     m_Documents.SetEncoding(m_Client.m_eEncoding);
     const char* pEncoding = m_Client.m_eEncoding == KelPositionEncoding::UTF8 ? "utf-8" : "utf-16";
 
