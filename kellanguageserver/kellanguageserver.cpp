@@ -25,7 +25,11 @@ using nlohmann::json;
 
 namespace
 {
-constexpr int s_iSyncFull = 1;
+// Changes come as the stretches that changed: a keystroke is a small
+// message, not the whole text again (which a burst of edits of a large
+// script would have to send, and the server parse, each time). Whole
+// texts are taken too.
+constexpr int s_iSyncIncremental = 2;
 
 KelPosition ReadCursor(const json& Params)
 {
@@ -177,7 +181,7 @@ json KelLanguageServer::Initialize(const json& Params)
     json Rename = m_Client.m_bPrepareRename ? json{{"prepareProvider", true}} : json(true);
     json Capabilities = {
         {"positionEncoding", pEncoding},
-        {"textDocumentSync", {{"openClose", true}, {"change", s_iSyncFull}, {"save", {{"includeText", false}}}}},
+        {"textDocumentSync", {{"openClose", true}, {"change", s_iSyncIncremental}, {"save", {{"includeText", false}}}}},
         {"hoverProvider", true},
         {"completionProvider", {{"resolveProvider", true}, {"triggerCharacters", json::array()}}},
         {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}, {"retriggerCharacters", {")"}}}},

@@ -339,7 +339,7 @@ TEST(KelLanguageServerProtocol, InitializeAnnouncesTheFeatures)
     const json Reply = Server.Receive();
     const json& Capabilities = Reply["result"]["capabilities"];
     EXPECT_EQ(Capabilities["positionEncoding"], "utf-16");
-    EXPECT_EQ(Capabilities["textDocumentSync"]["change"], 1);
+    EXPECT_EQ(Capabilities["textDocumentSync"]["change"], 2);
     EXPECT_EQ(Capabilities["textDocumentSync"]["openClose"], true);
     EXPECT_EQ(Capabilities["signatureHelpProvider"]["triggerCharacters"], json({"(", ","}));
     EXPECT_EQ(Capabilities["completionProvider"]["resolveProvider"], true);
