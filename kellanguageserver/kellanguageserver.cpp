@@ -102,6 +102,11 @@ int KelLanguageServer::Run()
             KelDocumentStore::GiveBackMemory();
         }
     }
+    // The input ended, maybe right after edits (input from a file is
+    // always ready, so they waited for more): they still get their
+    // diagnostics.
+    if (m_Dispatcher.GetState() != KelJsonRpcDispatcher::KelState::EXITED)
+        CompileStale();
     return m_Dispatcher.GetExitStatus();
 }
 

@@ -767,8 +767,12 @@ TEST(KelLanguageServerProtocol, ABurstOfEditsIsCompiledOnceAndAnsweredOnItsLastV
     std::string sBurst;
     for (int iVersion = 2; iVersion <= ciLast; ++iVersion)
     {
+        // The edits come as the server asks (a blank inserted at 1:0) and,
+        // every other one, as the whole text, which is taken too.
+        const json Change = iVersion % 2 == 0 ? json{{"text", Text(iVersion)}}
+                                              : json{{"range", Range(1, 0, 1, 0)}, {"text", " "}};
         sBurst += FrameOf(Notification("textDocument/didChange", {{"textDocument", {{"uri", sUri}, {"version", iVersion}}},
-                                                                  {"contentChanges", {{{"text", Text(iVersion)}}}}}));
+                                                                  {"contentChanges", {Change}}}));
         if (iVersion == ciAskedAt)
             sBurst += FrameOf(Request(2, "textDocument/hover",
                                       {{"textDocument", {{"uri", sUri}}},
@@ -826,5 +830,26 @@ TEST(KelLanguageServerProtocol, ABurstOfEditsIsCompiledOnceAndAnsweredOnItsLastV
     ASSERT_EQ(Notifications.size(), 1u) << json(Notifications).dump();
     EXPECT_EQ(Notifications[0]["params"]["version"], ciLast + 1);
     EXPECT_EQ(Notifications[0]["params"]["diagnostics"][0]["range"], Range(1, ciLast + 4, 1, ciLast + 5));
+}
+
+// Edits the input ends after, as a session read from a file ends: the last
+// one still gets its diagnostics.
+TEST(KelLanguageServerProtocol, TheLastEditsBeforeTheInputEndsArePublished)
+{
+    KelServerProcess Server;
+    const std::string sUri = "file:///scripts/end.kel";
+    Server.SendBlocks(FrameOf(s_Initialize) + FrameOf(Open(sUri, "int n;", 1)) +
+                      FrameOf(Notification("textDocument/didChange", {{"textDocument", {{"uri", sUri}, {"version", 2}}},
+                                                                       {"contentChanges", {{{"text", "int n; int n;"}}}}})));
+    Server.CloseInput();
+    std::vector<json> Published;
+    for (json Message = Server.Receive(); !Message.is_null(); Message = Server.Receive())
+        if (Message.value("method", "") == "textDocument/publishDiagnostics")
+            Published.push_back(Message["params"]);
+    ASSERT_FALSE(Published.empty());
+    EXPECT_EQ(Published.back()["version"], 2);
+    ASSERT_EQ(Published.back()["diagnostics"].size(), 1u);
+    EXPECT_EQ(Published.back()["diagnostics"][0]["range"], Range(0, 11, 0, 12));
+    EXPECT_EQ(Server.Wait(), 1);
 }
 }
