@@ -301,6 +301,8 @@ void KelLanguageServer::AddHandlers()
                                bRange ? KelProtocolJson::ReadRange(KelProtocolJson::ReadObject(Change, "range")) : KelRange{},
                                ReadText(Change)});
         }
+        // Compiled once no message waits (or a request needs it).
+        m_StaleUris.insert(Document.GetUri());
         for (KelChange& Change : Changes)
         {
             if (Change.m_bRange)
@@ -309,8 +311,6 @@ void KelLanguageServer::AddHandlers()
                 Document.ReplaceText(std::move(Change.m_sText));
         }
         Document.SetVersion(iVersion);
-        // Compiled once no message waits (or a request needs it).
-        m_StaleUris.insert(Document.GetUri());
     });
     D.AddNotification("textDocument/didSave", [this](const json& Params) {
         KelDocument& Document = FindOpen(Params);
