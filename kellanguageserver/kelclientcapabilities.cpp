@@ -78,3 +78,22 @@ KelClientCapabilities KelClientCapabilities::FromJson(const json& Capabilities)
     Result.m_bCodeActionLiterals = At(Capabilities, {"textDocument", "codeAction", "codeActionLiteralSupport"}).is_object();
     return Result;
 }
+
+KelClientCapabilities KelClientCapabilities::FromInitializeParams(const json& Params)
+{
+    KelClientCapabilities Result = FromJson(At(Params, {"capabilities"}));
+    const json& Option = At(Params, {"initializationOptions", "completionSearch"});
+    if (Option.is_boolean())
+        Result.m_bCompletionSearch = Option.get<bool>();
+    else
+    {
+        // VS Code and its builds under other names.
+        const json& Name = At(Params, {"clientInfo", "name"});
+        static constexpr std::string_view s_VsCodeNames[] = {"Visual Studio Code", "Visual Studio Code - Insiders",
+                                                             "VSCodium", "Code - OSS"};
+        if (Name.is_string())
+            for (const std::string_view VsCode : s_VsCodeNames)
+                Result.m_bCompletionSearch = Result.m_bCompletionSearch || Name.get_ref<const std::string&>() == VsCode;
+    }
+    return Result;
+}

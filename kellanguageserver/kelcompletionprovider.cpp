@@ -4,11 +4,14 @@
 #include "kelcataloguerow.h"
 #include "kelclientcapabilities.h"
 #include "keldocument.h"
+#include "kelreferencesearch.h"
 #include "kelscriptwords.h"
 #include "kelsignaturehelpprovider.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <map>
 #include <set>
 
 using nlohmann::json;
@@ -64,6 +67,32 @@ json MakeDocumentation(int iIndex, const KelClientCapabilities& Client)
 {
     return {{"kind", Client.m_bCompletionMarkdown ? "markdown" : "plaintext"},
             {"value", KelBuiltinCatalogue::Get().GetDocumentation(iIndex, Client.m_bCompletionMarkdown)}};
+}
+
+// The name characters right before the cursor: the word typed so far.
+std::string_view GetTypedWord(const KelDocument& Document, uint32_t uiOffset)
+{
+    const std::string& sText = Document.GetText();
+    const uint32_t uiEnd = std::min<uint32_t>(uiOffset, static_cast<uint32_t>(sText.size()));
+    uint32_t uiStart = uiEnd;
+    while (uiStart > 0 && IsNameCharacter(sText[uiStart - 1]))
+        --uiStart;
+    return std::string_view(sText).substr(uiStart, uiEnd - uiStart);
+}
+
+// The built-ins the reference's search finds for a word, each with its
+// place in the search's order (best first), by catalogue index. The
+// catalogue and the search list the same rows in the same order.
+std::map<int, int> SearchBuiltins(std::string_view Word)
+{
+    std::map<int, int> Places;
+    if (Word.empty())
+        return Places;
+    static const KelReferenceSearch s_Search;
+    const std::vector<KelReferenceSearch::Match> Matches = s_Search.Find(Word);
+    for (size_t i = 0; i < Matches.size(); ++i)
+        Places.emplace(static_cast<int>(Matches[i].m_uiIndex), static_cast<int>(i));
+    return Places;
 }
 
 // Whether the cursor stands where a declaration names its new variable:
@@ -132,6 +161,13 @@ json KelCompletionProvider::Complete(const KelDocument& Document, const KelPosit
                 {{"label", Type}, {"kind", s_iKindKeyword}, {"detail", "type"}, {"sortText", SortText('4', Type)}});
     }
 
+    // The built-ins the writer's word finds, by their parameters and
+    // descriptions too, come first among the built-ins, best first, and
+    // pass the client's filter: their filterText begins with the word.
+    // The list is incomplete, so that the client asks again for the next
+    // word typed.
+    const std::string_view Typed = Client.m_bCompletionSearch ? GetTypedWord(Document, uiOffset) : std::string_view();
+    const std::map<int, int> Found = SearchBuiltins(Typed);
     const KelBuiltinCatalogue& Catalogue = KelBuiltinCatalogue::Get();
     for (int i = 0; i < Catalogue.GetCount(); ++i)
     {
@@ -139,11 +175,25 @@ json KelCompletionProvider::Complete(const KelDocument& Document, const KelPosit
         // A later row of a name already given is not what the name calls.
         if (Catalogue.Find(sName) != i)
             continue;
+        const bool bWanted = IsWanted(Catalogue.GetRow(i).m_iReturnType);
         json Item = {{"label", sName},
                      {"kind", s_iKindFunction},
                      {"detail", Catalogue.GetSignature(i).m_sLabel},
-                     {"sortText", SortText('5', sName, IsWanted(Catalogue.GetRow(i).m_iReturnType))},
+                     {"sortText", SortText('5', sName, bWanted)},
                      {"data", {{"builtin", i}}}};
+        if (Client.m_bCompletionSearch)
+        {
+            const auto itFound = Found.find(i);
+            char szPlace[16];
+            if (itFound != Found.end())
+            {
+                std::snprintf(szPlace, sizeof szPlace, "0%04d", itFound->second);
+                Item["sortText"] = SortText('5', szPlace, bWanted);
+                Item["filterText"] = std::string(Typed) + sName;
+            }
+            else
+                Item["sortText"] = SortText('5', "1" + sName, bWanted);
+        }
         if (Client.m_bCompletionSnippets)
         {
             Item["insertText"] = Catalogue.GetSnippet(i);
@@ -158,7 +208,7 @@ json KelCompletionProvider::Complete(const KelDocument& Document, const KelPosit
             Item["documentation"] = MakeDocumentation(i, Client);
         Items.push_back(std::move(Item));
     }
-    return {{"isIncomplete", false}, {"items", std::move(Items)}};
+    return {{"isIncomplete", Client.m_bCompletionSearch}, {"items", std::move(Items)}};
 }
 
 json KelCompletionProvider::Resolve(const json& Item, const KelClientCapabilities& Client)

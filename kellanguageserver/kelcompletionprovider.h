@@ -18,6 +18,14 @@ struct KelClientCapabilities;
 // string, nor where a new name is being declared. A built-in's
 // documentation comes with completionItem/resolve when the client can
 // resolve it, else at once.
+//
+// For a client that takes it (KelClientCapabilities::m_bCompletionSearch),
+// the built-ins that the reference's search (KelReferenceSearch) finds for
+// the word typed so far come first among the built-ins, in the search's
+// order, with a filterText that begins with the typed word so that the
+// client's own filter keeps them ("sleep" offers Wait, "dist"
+// GetDistanceFromCharacterToCharacter); the list is then incomplete, so the
+// client asks again as the word grows.
 class KelCompletionProvider
 {
 public:

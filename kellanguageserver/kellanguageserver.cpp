@@ -25,7 +25,11 @@ using nlohmann::json;
 
 namespace
 {
-constexpr int s_iSyncFull = 1;
+// Changes come as the stretches that changed: a keystroke is a small
+// message, not the whole text again (which a burst of edits of a large
+// script would have to send, and the server parse, each time). Whole
+// texts are taken too.
+constexpr int s_iSyncIncremental = 2;
 
 KelPosition ReadCursor(const json& Params)
 {
@@ -47,8 +51,9 @@ int ReadVersion(const json& TextDocument)
 }
 
 KelLanguageServer::KelLanguageServer(KelMessageReader::KelByteSource Source, KelMessageWriter::KelByteSink Sink,
-                                     KelJsonRpcDispatcher::KelLog Log)
-    : m_Reader(std::move(Source)), m_Writer(std::move(Sink)), m_Log(std::move(Log)), m_Dispatcher(m_Writer, m_Log)
+                                     KelJsonRpcDispatcher::KelLog Log, KelPendingInput PendingInput)
+    : m_Reader(std::move(Source)), m_Writer(std::move(Sink)), m_Log(std::move(Log)), m_Dispatcher(m_Writer, m_Log),
+      m_PendingInput(std::move(PendingInput))
 {
     AddHandlers();
 }
@@ -62,6 +67,10 @@ int KelLanguageServer::Run()
         // Running out of memory costs the frame at hand, never the server.
         try
         {
+            // Before waiting for input, the documents changed so far are
+            // compiled; while messages are waiting, they are read first.
+            if (!m_StaleUris.empty() && !m_Reader.HasBufferedFrame() && !(m_PendingInput && m_PendingInput()))
+                CompileStale();
             if (!m_Reader.Read(sBody))
                 break;
         }
@@ -93,6 +102,11 @@ int KelLanguageServer::Run()
             KelDocumentStore::GiveBackMemory();
         }
     }
+    // The input ended, maybe right after edits (input from a file is
+    // always ready, so they waited for more): they still get their
+    // diagnostics.
+    if (m_Dispatcher.GetState() != KelJsonRpcDispatcher::KelState::EXITED)
+        CompileStale();
     return m_Dispatcher.GetExitStatus();
 }
 
@@ -165,15 +179,14 @@ json KelLanguageServer::Initialize(const json& Params)
 {
     if (!Params.is_object())
         throw KelRpcError(KelRpcError::m_ciInvalidParams, "initialize needs its params object");
-    const auto itCapabilities = Params.find("capabilities");
-    m_Client = KelClientCapabilities::FromJson(itCapabilities != Params.end() ? *itCapabilities : json::object());
+    m_Client = KelClientCapabilities::FromInitializeParams(Params);
     m_Documents.SetEncoding(m_Client.m_eEncoding);
     const char* pEncoding = m_Client.m_eEncoding == KelPositionEncoding::UTF8 ? "utf-8" : "utf-16";
 
     json Rename = m_Client.m_bPrepareRename ? json{{"prepareProvider", true}} : json(true);
     json Capabilities = {
         {"positionEncoding", pEncoding},
-        {"textDocumentSync", {{"openClose", true}, {"change", s_iSyncFull}, {"save", {{"includeText", false}}}}},
+        {"textDocumentSync", {{"openClose", true}, {"change", s_iSyncIncremental}, {"save", {{"includeText", false}}}}},
         {"hoverProvider", true},
         {"completionProvider", {{"resolveProvider", true}, {"triggerCharacters", json::array()}}},
         {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}, {"retriggerCharacters", {")"}}}},
@@ -196,13 +209,52 @@ json KelLanguageServer::Initialize(const json& Params)
     return Result;
 }
 
-KelDocument& KelLanguageServer::GetDocument(const json& Params)
+KelDocument& KelLanguageServer::FindOpen(const json& Params)
 {
     const std::string sUri = KelProtocolJson::ReadUri(Params);
     KelDocument* pDocument = m_Documents.Find(sUri);
     if (!pDocument)
         throw KelRpcError(KelRpcError::m_ciInvalidParams, "the document is not open: " + sUri);
     return *pDocument;
+}
+
+KelDocument& KelLanguageServer::GetDocument(const json& Params)
+{
+    KelDocument& Document = FindOpen(Params);
+    CompileIfStale(Document);
+    return Document;
+}
+
+bool KelLanguageServer::CompileIfStale(KelDocument& Document)
+{
+    if (m_StaleUris.erase(Document.GetUri()) == 0)
+        return false;
+    Document.Compile();
+    Publish(Document);
+    return true;
+}
+
+void KelLanguageServer::CompileStale()
+{
+    // Each is taken off the list before its compile: one that fails (out
+    // of memory) is not tried again and again.
+    while (!m_StaleUris.empty())
+    {
+        const std::string sUri = *m_StaleUris.begin();
+        m_StaleUris.erase(m_StaleUris.begin());
+        if (KelDocument* pDocument = m_Documents.Find(sUri))
+        {
+            try
+            {
+                pDocument->Compile();
+                Publish(*pDocument);
+            }
+            catch (const std::exception& Error)
+            {
+                Log(std::string("a document could not be compiled: ") + Error.what());
+            }
+        }
+    }
 }
 
 void KelLanguageServer::Publish(const KelDocument& Document)
@@ -214,15 +266,20 @@ void KelLanguageServer::AddHandlers()
 {
     KelJsonRpcDispatcher& D = m_Dispatcher;
     D.AddRequest("initialize", [this](const json& Params) { return Initialize(Params); });
-    D.AddRequest("shutdown", [](const json&) { return json(nullptr); });
+    // The last edits get their diagnostics before the server stops.
+    D.AddRequest("shutdown", [this](const json&) {
+        CompileStale();
+        return json(nullptr);
+    });
 
     D.AddNotification("textDocument/didOpen", [this](const json& Params) {
         const json& TextDocument = KelProtocolJson::ReadObject(Params, "textDocument");
         const std::string& sUri = KelProtocolJson::ReadString(TextDocument, "uri");
+        m_StaleUris.erase(sUri);
         Publish(m_Documents.Open(sUri, ReadVersion(TextDocument), ReadText(TextDocument)));
     });
     D.AddNotification("textDocument/didChange", [this](const json& Params) {
-        KelDocument& Document = GetDocument(Params);
+        KelDocument& Document = FindOpen(Params);
         const int iVersion = ReadVersion(KelProtocolJson::ReadObject(Params, "textDocument"));
         const auto itChanges = Params.find("contentChanges");
         if (itChanges == Params.end() || !itChanges->is_array())
@@ -244,6 +301,8 @@ void KelLanguageServer::AddHandlers()
                                bRange ? KelProtocolJson::ReadRange(KelProtocolJson::ReadObject(Change, "range")) : KelRange{},
                                ReadText(Change)});
         }
+        // Compiled once no message waits (or a request needs it).
+        m_StaleUris.insert(Document.GetUri());
         for (KelChange& Change : Changes)
         {
             if (Change.m_bRange)
@@ -252,12 +311,15 @@ void KelLanguageServer::AddHandlers()
                 Document.ReplaceText(std::move(Change.m_sText));
         }
         Document.SetVersion(iVersion);
-        Document.Compile();
-        Publish(Document);
     });
-    D.AddNotification("textDocument/didSave", [this](const json& Params) { Publish(GetDocument(Params)); });
+    D.AddNotification("textDocument/didSave", [this](const json& Params) {
+        KelDocument& Document = FindOpen(Params);
+        if (!CompileIfStale(Document))
+            Publish(Document);
+    });
     D.AddNotification("textDocument/didClose", [this](const json& Params) {
         const std::string sUri = KelProtocolJson::ReadUri(Params);
+        m_StaleUris.erase(sUri);
         if (m_Documents.Close(sUri))
             m_Dispatcher.Notify("textDocument/publishDiagnostics", KelDiagnosticsProvider::Clear(sUri));
     });

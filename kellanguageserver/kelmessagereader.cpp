@@ -118,6 +118,42 @@ bool KelMessageReader::Resynchronise(size_t uiFrom)
     }
 }
 
+bool KelMessageReader::HasBufferedFrame() const
+{
+    if (m_bSkipBody)
+        return false;
+    const std::string_view Unread = std::string_view(m_Buffer).substr(std::min(m_uiPosition, m_Buffer.size()));
+    size_t uiLineStart = 0;
+    bool bAnyLine = false;
+    std::optional<size_t> Length;
+    for (;;)
+    {
+        const size_t uiLineFeed = Unread.find('\n', uiLineStart);
+        if (uiLineFeed == std::string_view::npos)
+            return false;
+        std::string_view Line = Unread.substr(uiLineStart, uiLineFeed - uiLineStart);
+        if (!Line.empty() && Line.back() == '\r')
+            Line.remove_suffix(1);
+        uiLineStart = uiLineFeed + 1;
+        if (Line.empty())
+        {
+            if (!bAnyLine)
+                continue; // an empty line between frames
+            return Length && *Length <= m_ciMaxFrameSize && Unread.size() - uiLineStart >= *Length;
+        }
+        bAnyLine = true;
+        const size_t uiColon = Line.find(':');
+        if (uiColon == std::string_view::npos)
+            return false;
+        if (!EqualsIgnoringCase(Trim(Line.substr(0, uiColon)), s_LengthHeader))
+            continue;
+        const std::optional<size_t> Value = ParseLength(Trim(Line.substr(uiColon + 1)));
+        if (!Value || (Length && *Length != *Value))
+            return false;
+        Length = Value;
+    }
+}
+
 void KelMessageReader::Discard()
 {
     std::string().swap(m_Buffer);

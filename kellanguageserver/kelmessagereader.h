@@ -52,6 +52,13 @@ public:
     // memory for a frame); the next Read looks for a header.
     void Discard();
 
+    // Whether a whole frame is buffered, so that the next Read needs no
+    // input: its header block, ending in an empty line, and all of its
+    // body. False when in doubt (a header that is broken, a frame too
+    // large): a caller that waits for input only when this is false loses
+    // nothing by it but time.
+    bool HasBufferedFrame() const;
+
     // Frames skipped so far because of a broken header block.
     int GetSkippedFrames() const { return m_iSkippedFrames; }
 

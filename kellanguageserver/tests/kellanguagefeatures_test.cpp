@@ -668,3 +668,115 @@ TEST(KelSemanticTokens, EveryTokenByKindLineByLine)
               (std::vector<uint32_t>{0, 0, 9, 6, 0}));
 }
 }
+
+namespace
+{
+// The reference's search in completion, for a client that takes it: the
+// built-ins found for the word at the cursor come first among the
+// built-ins, in the search's order, and pass the client's filter. The
+// orders are worked out from the catalogue (kel*functiontable.h) and the
+// search's rule: "dist" runs on over the name words d, is, t(orch) of
+// D_IsTorchOn (one other word), begins the word "distance" of two names
+// (five other words each; ...Character sorts before ...Dob), then the
+// parameter Distance of SetVoiceRange; "sleep" finds "wait" through its synonym, Wait
+// first (no other name word); "DistancePlayer" is two words, "player"
+// finding "character" in both distance names, ToDob leaving "dob" over.
+TEST(KelCompletion, TheReferenceSearchRanksTheBuiltinsForTheWordTyped)
+{
+    struct KelCase
+    {
+        const char* m_pMarked;
+        std::vector<std::string> m_First; // the first built-ins, in order
+    };
+    const KelCase Cases[] = {
+        {"float f;\nf = Dist^",
+         {"D_IsTorchOn", "GetDistanceFromCharacterToCharacter", "GetDistanceFromCharacterToDob", "SetVoiceRange"}},
+        {"sleep^", {"Wait", "D_WaitForResume", "D_PlaySoundAmbientWait"}},
+        {"float f;\nf = DistancePlayer^", {"GetDistanceFromCharacterToCharacter", "GetDistanceFromCharacterToDob"}},
+        // Inside Wait's argument list the floats come first: both distances
+        // are floats; D_IsTorchOn (an int) and SetVoiceRange (nothing) come
+        // after them.
+        {"Wait(Dist^", {"GetDistanceFromCharacterToCharacter", "GetDistanceFromCharacterToDob"}},
+    };
+    KelClientCapabilities Client = RichClient();
+    Client.m_bCompletionSearch = true;
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pMarked);
+        const KelMarkedScript Script(Case.m_pMarked);
+        const KelDocument Document(s_pUri, 1, Script.m_sText, KelPositionEncoding::UTF16);
+        const json Result = KelCompletionProvider::Complete(Document, Script[0], Client);
+        EXPECT_EQ(Result["isIncomplete"], true);
+        json Items = Result["items"];
+        std::stable_sort(Items.begin(), Items.end(),
+                         [](const json& a, const json& b) { return a["sortText"] < b["sortText"]; });
+        std::vector<std::string> Builtins;
+        const std::string sTyped = Script.m_sText.substr(Script.m_sText.find_last_of(" (\n") + 1);
+        for (const json& Item : Items)
+            if (Item["kind"] == 3 && Item.contains("filterText"))
+            {
+                // The client filters by the typed word: it begins them all.
+                EXPECT_EQ(Item["filterText"], sTyped + Item["label"].get<std::string>());
+                Builtins.push_back(Item["label"]);
+            }
+        ASSERT_GE(Builtins.size(), Case.m_First.size());
+        EXPECT_EQ(std::vector<std::string>(Builtins.begin(), Builtins.begin() + static_cast<long>(Case.m_First.size())),
+                  Case.m_First);
+    }
+
+    // The one in Wait's argument list: SetVoiceRange (no value) after every float.
+    const KelMarkedScript Script("Wait(Dist^");
+    const KelDocument Document(s_pUri, 1, Script.m_sText, KelPositionEncoding::UTF16);
+    std::string sVoice;
+    std::string sLastFloat;
+    const json InWait = KelCompletionProvider::Complete(Document, Script[0], Client);
+    for (const json& Item : InWait["items"])
+    {
+        if (Item["label"] == "SetVoiceRange")
+            sVoice = Item["sortText"];
+        else if (Item["sortText"].get<std::string>().starts_with("0"))
+            sLastFloat = std::max(sLastFloat, Item["sortText"].get<std::string>());
+    }
+    EXPECT_LT(sLastFloat, sVoice);
+    EXPECT_FALSE(sVoice.starts_with("0"));
+
+    // A client that does not take the search gets the plain list: no
+    // filterText, a complete list, the built-ins in name order.
+    const json Plain = KelCompletionProvider::Complete(Document, Script[0], RichClient());
+    EXPECT_EQ(Plain["isIncomplete"], false);
+    for (const json& Item : Plain["items"])
+        EXPECT_FALSE(Item.contains("filterText")) << Item.dump();
+}
+}
+
+namespace
+{
+// Which clients get the search in completion: VS Code by its name, any
+// client that asks for it, none that says no.
+TEST(KelCompletion, TheSearchGoesToClientsThatFilterByFilterText)
+{
+    struct KelCase
+    {
+        json m_Params;
+        bool m_bSearch;
+    };
+    const KelCase Cases[] = {
+        {json::object(), false},
+        {{{"clientInfo", {{"name", "Visual Studio Code"}, {"version", "1.85.0"}}}}, true},
+        {{{"clientInfo", {{"name", "VSCodium"}}}}, true},
+        {{{"clientInfo", {{"name", "Neovim"}}}}, false},
+        {{{"clientInfo", {{"name", "Visual Studio Code"}}}, {"initializationOptions", {{"completionSearch", false}}}},
+         false},
+        {{{"clientInfo", {{"name", "Neovim"}}}, {"initializationOptions", {{"completionSearch", true}}}}, true},
+        {{{"clientInfo", "Visual Studio Code"}, {"initializationOptions", {{"completionSearch", "yes"}}}}, false},
+    };
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_Params.dump());
+        EXPECT_EQ(KelClientCapabilities::FromInitializeParams(Case.m_Params).m_bCompletionSearch, Case.m_bSearch);
+    }
+    // The capabilities are read as before.
+    const json Params = {{"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}};
+    EXPECT_EQ(KelClientCapabilities::FromInitializeParams(Params).m_eEncoding, KelPositionEncoding::UTF8);
+}
+}

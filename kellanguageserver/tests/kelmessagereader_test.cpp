@@ -194,3 +194,53 @@ TEST(KelMessageReader, FindsTheStartOfAHeaderInABody)
     }
 }
 }
+
+namespace
+{
+// Whether the next Read can do without more input: after the input so far
+// has been read in (one read of it all), and after the first frame has been
+// handed out.
+TEST(KelMessageReader, TellsWhetherAWholeFrameIsBuffered)
+{
+    const std::string sTwo = "Content-Length: 2\r\n\r\n{}";
+    struct KelCase
+    {
+        const char* m_pName;
+        std::string m_sAfterFirst; // what follows a first whole frame
+        bool m_bBuffered;
+    };
+    const KelCase Cases[] = {
+        {"nothing", "", false},
+        {"a whole frame", sTwo, true},
+        {"empty lines, then a whole frame", "\r\n\r\n" + sTwo, true},
+        {"line feeds only", "Content-Length: 2\n\n{}", true},
+        {"another header too", "Content-Type: x\r\nContent-Length: 2\r\n\r\n{}", true},
+        {"a body cut off", "Content-Length: 3\r\n\r\n{}", false},
+        {"a header cut off", "Content-Length: 2\r\n", false},
+        {"an empty line only", "\r\n", false},
+        // In doubt the answer is no: the server then compiles before it reads.
+        {"a header without a length", "Content-Type: x\r\n\r\n{}", false},
+        {"a length that is no number", "Content-Length: x\r\n\r\n{}", false},
+        {"a frame too large", "Content-Length: 536870912\r\n\r\n{}", false},
+    };
+    for (const KelCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pName);
+        const std::string sInput = sTwo + Case.m_sAfterFirst;
+        bool bRead = false;
+        KelMessageReader Reader([&](char* pBuffer, size_t uiSize) -> size_t {
+            if (bRead)
+                return 0;
+            bRead = true;
+            const size_t uiCount = std::min(uiSize, sInput.size());
+            sInput.copy(pBuffer, uiCount);
+            return uiCount;
+        });
+        EXPECT_FALSE(Reader.HasBufferedFrame()) << "nothing has been read yet";
+        std::string sBody;
+        ASSERT_TRUE(Reader.Read(sBody));
+        EXPECT_EQ(sBody, "{}");
+        EXPECT_EQ(Reader.HasBufferedFrame(), Case.m_bBuffered);
+    }
+}
+}

@@ -339,7 +339,7 @@ TEST(KelLanguageServerProtocol, InitializeAnnouncesTheFeatures)
     const json Reply = Server.Receive();
     const json& Capabilities = Reply["result"]["capabilities"];
     EXPECT_EQ(Capabilities["positionEncoding"], "utf-16");
-    EXPECT_EQ(Capabilities["textDocumentSync"]["change"], 1);
+    EXPECT_EQ(Capabilities["textDocumentSync"]["change"], 2);
     EXPECT_EQ(Capabilities["textDocumentSync"]["openClose"], true);
     EXPECT_EQ(Capabilities["signatureHelpProvider"]["triggerCharacters"], json({"(", ","}));
     EXPECT_EQ(Capabilities["completionProvider"]["resolveProvider"], true);
@@ -737,5 +737,119 @@ TEST(KelLanguageServerProtocol, LoneSurrogatesAreReplacementCharacters)
     Server.SendBytes(Frame(std::string_view(sHover)));
     const json Hover = Server.ReceiveUntil(2).back();
     EXPECT_EQ(Hover["result"]["contents"]["value"], "int n\n\nVariable declared on line 1.\n");
+}
+}
+
+namespace
+{
+// Edits sent faster than the server compiles, all in one write, as an editor
+// sends them while keys repeat: only the newest version waiting is
+// compiled. Every publication is of a version the client sent, of that
+// version's text, in order, and the last edit's is among them; a request
+// between the edits is answered on the text sent before it.
+TEST(KelLanguageServerProtocol, ABurstOfEditsIsCompiledOnceAndAnsweredOnItsLastVersion)
+{
+    KelServerProcess Server;
+    Server.Send(s_Initialize);
+    ExpectReplies(Server.ReceiveUntil(1), {{1, 0}});
+    const std::string sUri = "file:///scripts/burst.kel";
+    // Version v is "int n;\n", v - 1 blanks, "n = q;": each edit types one
+    // blank before the statement, and the undeclared q stands at 1:(v + 3).
+    const auto Text = [](int iVersion) { return "int n;\n" + std::string(static_cast<size_t>(iVersion - 1), ' ') + "n = q;\n"; };
+    Server.Send(Open(sUri, Text(1), 1));
+    json Published = Server.Receive();
+    ASSERT_EQ(Published.value("method", ""), "textDocument/publishDiagnostics") << Published;
+    ASSERT_EQ(Published["params"]["diagnostics"].size(), 1u) << Published;
+    EXPECT_EQ(Published["params"]["diagnostics"][0]["range"], Range(1, 4, 1, 5));
+
+    constexpr int ciLast = 121;
+    constexpr int ciAskedAt = 61; // a hover on n after this version
+    std::string sBurst;
+    for (int iVersion = 2; iVersion <= ciLast; ++iVersion)
+    {
+        // The edits come as the server asks (a blank inserted at 1:0) and,
+        // every other one, as the whole text, which is taken too.
+        const json Change = iVersion % 2 == 0 ? json{{"text", Text(iVersion)}}
+                                              : json{{"range", Range(1, 0, 1, 0)}, {"text", " "}};
+        sBurst += FrameOf(Notification("textDocument/didChange", {{"textDocument", {{"uri", sUri}, {"version", iVersion}}},
+                                                                  {"contentChanges", {Change}}}));
+        if (iVersion == ciAskedAt)
+            sBurst += FrameOf(Request(2, "textDocument/hover",
+                                      {{"textDocument", {{"uri", sUri}}},
+                                       {"position", {{"line", 1}, {"character", ciAskedAt - 1}}}}));
+    }
+    ASSERT_LT(sBurst.size(), 64u * 1024) << "the burst must fit a pipe's buffer to arrive at once";
+    Server.SendBlocks(sBurst);
+
+    // Nothing follows the burst: its last version is published as the
+    // server waits for more.
+    std::vector<int> Versions;
+    json Hover;
+    while (Versions.empty() || Versions.back() != ciLast)
+    {
+        const json Message = Server.Receive();
+        ASSERT_FALSE(Message.is_null()) << "the last edit got no diagnostics";
+        SCOPED_TRACE(Message.dump());
+        if (!Message.contains("method"))
+        {
+            ExpectReplies({Message}, {{2, 0}});
+            Hover = Message;
+            continue;
+        }
+        ASSERT_EQ(Message.value("method", ""), "textDocument/publishDiagnostics");
+        const int iVersion = Message["params"]["version"];
+        EXPECT_TRUE(iVersion >= 2 && iVersion <= ciLast);
+        ASSERT_TRUE(Versions.empty() || iVersion > Versions.back()) << "versions out of order";
+        ASSERT_EQ(Message["params"]["diagnostics"].size(), 1u);
+        EXPECT_EQ(Message["params"]["diagnostics"][0]["range"], Range(1, iVersion + 3, 1, iVersion + 4));
+        Versions.push_back(iVersion);
+        // The hover's version was compiled for it, before its answer.
+        if (iVersion >= ciAskedAt && Hover.is_null())
+        {
+            EXPECT_EQ(iVersion, ciAskedAt);
+        }
+    }
+    // Version 61 has 60 blanks before n: the hover's word is there.
+    EXPECT_EQ(Hover["result"]["range"], Range(1, ciAskedAt - 1, 1, ciAskedAt)) << Hover;
+    EXPECT_EQ(Hover["result"]["contents"]["value"], "int n\n\nVariable declared on line 1.\n") << Hover;
+    ASSERT_FALSE(Versions.empty());
+    EXPECT_EQ(Versions.back(), ciLast) << "the last edit got no diagnostics";
+    EXPECT_NE(std::find(Versions.begin(), Versions.end(), ciAskedAt), Versions.end());
+    // 120 edits arrived at once: a compile for the hover, one at the end,
+    // and a few more where a read ended inside the burst.
+    EXPECT_LE(Versions.size(), 12u) << json(Versions).dump();
+
+    // Edits right before shutdown still get their diagnostics, before its
+    // reply.
+    Server.SendBlocks(FrameOf(Notification("textDocument/didChange",
+                                           {{"textDocument", {{"uri", sUri}, {"version", ciLast + 1}}},
+                                            {"contentChanges", {{{"text", Text(ciLast + 1)}}}}})) +
+                      FrameOf(Request(3, "shutdown")));
+    std::vector<json> Notifications;
+    ExpectReplies(Server.ReceiveUntil(3, &Notifications), {{3, 0}});
+    ASSERT_EQ(Notifications.size(), 1u) << json(Notifications).dump();
+    EXPECT_EQ(Notifications[0]["params"]["version"], ciLast + 1);
+    EXPECT_EQ(Notifications[0]["params"]["diagnostics"][0]["range"], Range(1, ciLast + 4, 1, ciLast + 5));
+}
+
+// Edits the input ends after, as a session read from a file ends: the last
+// one still gets its diagnostics.
+TEST(KelLanguageServerProtocol, TheLastEditsBeforeTheInputEndsArePublished)
+{
+    KelServerProcess Server;
+    const std::string sUri = "file:///scripts/end.kel";
+    Server.SendBlocks(FrameOf(s_Initialize) + FrameOf(Open(sUri, "int n;", 1)) +
+                      FrameOf(Notification("textDocument/didChange", {{"textDocument", {{"uri", sUri}, {"version", 2}}},
+                                                                       {"contentChanges", {{{"text", "int n; int n;"}}}}})));
+    Server.CloseInput();
+    std::vector<json> Published;
+    for (json Message = Server.Receive(); !Message.is_null(); Message = Server.Receive())
+        if (Message.value("method", "") == "textDocument/publishDiagnostics")
+            Published.push_back(Message["params"]);
+    ASSERT_FALSE(Published.empty());
+    EXPECT_EQ(Published.back()["version"], 2);
+    ASSERT_EQ(Published.back()["diagnostics"].size(), 1u);
+    EXPECT_EQ(Published.back()["diagnostics"][0]["range"], Range(0, 11, 0, 12));
+    EXPECT_EQ(Server.Wait(), 1);
 }
 }
