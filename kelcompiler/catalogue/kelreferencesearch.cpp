@@ -45,7 +45,9 @@ bool SomeWordBeginsWith(const std::vector<std::string>& Words, std::string_view 
 
 // Whether the form begins at the start of some word of a name and runs on
 // over the words after it ("randomint" in random, int); when it does, the
-// words it touches are marked in Touched (when given).
+// words it touches are marked in Touched (when given). It runs on only over
+// whole words of two letters or more: a one-letter word such as the "d" of
+// the driver functions would let "dist" run on as d, is, t(orch).
 bool NameHolds(const std::vector<std::string>& Words, std::string_view Form, std::vector<bool>* pTouched = nullptr)
 {
     bool bHolds = false;
@@ -57,7 +59,8 @@ bool NameHolds(const std::vector<std::string>& Words, std::string_view Form, std
         {
             const std::string_view Rest = Form.substr(uiDone);
             const std::string_view Word = Words[j];
-            if (Rest.size() <= Word.size() ? !BeginsWith(Word, Rest) : Rest.substr(0, Word.size()) != Word)
+            if (Rest.size() <= Word.size() ? !BeginsWith(Word, Rest)
+                                           : Word.size() < 2 || Rest.substr(0, Word.size()) != Word)
                 break;
             uiDone += std::min(Rest.size(), Word.size());
             ++j;

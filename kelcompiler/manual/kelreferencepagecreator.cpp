@@ -167,7 +167,8 @@ const char s_szScriptEnd[] = R"HTML(;
     return words.some(function (word) { return beginsWith(word, form); });
   }
   // Whether the form begins at the start of a word of the name and runs on
-  // over the words after it; marks the words it touches.
+  // over the words after it (only over whole words of two letters or more);
+  // marks the words it touches.
   function nameHolds(words, form, touched) {
     var holds = false;
     for (var i = 0; i < words.length; i += 1) {
@@ -176,7 +177,8 @@ const char s_szScriptEnd[] = R"HTML(;
       while (j < words.length && done < form.length) {
         var rest = form.substring(done);
         var word = words[j];
-        if (rest.length <= word.length ? !beginsWith(word, rest) : rest.substring(0, word.length) !== word) break;
+        if (rest.length <= word.length ? !beginsWith(word, rest)
+                                       : word.length < 2 || rest.substring(0, word.length) !== word) break;
         done += Math.min(rest.length, word.length);
         j += 1;
       }

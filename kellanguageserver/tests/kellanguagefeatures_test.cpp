@@ -675,10 +675,10 @@ namespace
 // built-ins found for the word at the cursor come first among the
 // built-ins, in the search's order, and pass the client's filter. The
 // orders are worked out from the catalogue (kel*functiontable.h) and the
-// search's rule: "dist" runs on over the name words d, is, t(orch) of
-// D_IsTorchOn (one other word), begins the word "distance" of two names
-// (five other words each; ...Character sorts before ...Dob), then the
-// parameter Distance of SetVoiceRange; "sleep" finds "wait" through its synonym, Wait
+// search's rule: "dist" begins the word "distance" of two names (five
+// other words each; ...Character sorts before ...Dob), then the parameter
+// Distance of SetVoiceRange (it never runs on over the one-letter word d
+// of D_IsTorchOn); "sleep" finds "wait" through its synonym, Wait
 // first (no other name word); "DistancePlayer" is two words, "player"
 // finding "character" in both distance names, ToDob leaving "dob" over.
 TEST(KelCompletion, TheReferenceSearchRanksTheBuiltinsForTheWordTyped)
@@ -690,12 +690,11 @@ TEST(KelCompletion, TheReferenceSearchRanksTheBuiltinsForTheWordTyped)
     };
     const KelCase Cases[] = {
         {"float f;\nf = Dist^",
-         {"D_IsTorchOn", "GetDistanceFromCharacterToCharacter", "GetDistanceFromCharacterToDob", "SetVoiceRange"}},
+         {"GetDistanceFromCharacterToCharacter", "GetDistanceFromCharacterToDob", "SetVoiceRange"}},
         {"sleep^", {"Wait", "D_WaitForResume", "D_PlaySoundAmbientWait"}},
         {"float f;\nf = DistancePlayer^", {"GetDistanceFromCharacterToCharacter", "GetDistanceFromCharacterToDob"}},
         // Inside Wait's argument list the floats come first: both distances
-        // are floats; D_IsTorchOn (an int) and SetVoiceRange (nothing) come
-        // after them.
+        // are floats; SetVoiceRange (nothing) comes after them.
         {"Wait(Dist^", {"GetDistanceFromCharacterToCharacter", "GetDistanceFromCharacterToDob"}},
     };
     KelClientCapabilities Client = RichClient();
