@@ -1,0 +1,69 @@
+#ifndef KELFORMATWRITER_H
+#define KELFORMATWRITER_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Lays out the items of a script (its code tokens and its comments, each
+// kept as it is) by writing the white space between them. The layout asks
+// for each code token in order and says how it should follow the one before;
+// the writer puts the comments before it where they stood: a comment on the
+// line of the item before stays on that line, a comment on a line of its own
+// gets a line of its own, indented, and a line comment always ends its line.
+// One empty line in the source between two lines is kept as one empty line,
+// except right after a "{", before a "}" and at the start of the script.
+class KelFormatWriter
+{
+public:
+    struct KelItem
+    {
+        uint32_t m_uiBegin = 0;
+        uint32_t m_uiEnd = 0;
+        bool m_bComment = false;
+        bool m_bLineComment = false;
+    };
+
+    enum class KelSeparation
+    {
+        GLUE,    // right after the item before
+        SPACE,   // one blank after it
+        NEWLINE, // at the start of a line
+    };
+
+    // Items in source order; sLineEnd is what ends each line.
+    KelFormatWriter(std::string_view Source, const std::vector<KelItem>& Items, std::string sLineEnd,
+                    int iIndentWidth);
+
+    // The next code token, at item uiItem. iIndent is its indent when it
+    // starts a line, iCommentIndent that of comments on lines of their own
+    // before it. bOpensBlock: the token is a "{"; bNoEmptyLineBefore: never
+    // an empty line before it (a "}").
+    void Token(uint32_t uiItem, KelSeparation eSeparation, int iIndent, int iCommentIndent, bool bOpensBlock = false,
+               bool bNoEmptyLineBefore = false);
+    // The comments after the last token, and the end of the last line.
+    void Finish();
+
+    // The white space before each item and after the last: one more than
+    // there are items.
+    std::vector<std::string>& GetGaps() { return m_Gaps; }
+
+private:
+    void Comment(uint32_t uiItem, int iIndent);
+    int CountNewlinesBefore(uint32_t uiItem) const;
+    std::string LineBreak(int iIndent, bool bEmptyLine) const;
+
+    std::string_view m_Source;
+    const std::vector<KelItem>& m_Items;
+    std::string m_sLineEnd;
+    int m_iIndentWidth;
+    std::vector<std::string> m_Gaps;
+    uint32_t m_uiNext = 0;           // the next item to place
+    bool m_bMustBreak = false;       // the item before ends its line
+    bool m_bCommentStartsLine = false; // the item before is a comment that began its line
+    bool m_bAfterComment = false;    // the item before is a comment
+    bool m_bAfterOpenBlock = false;  // the item before is a "{"
+};
+
+#endif
