@@ -137,7 +137,9 @@ TEST(KelFormatCorpus, EveryScriptFormatsWithoutChangingItsMeaning)
         ASSERT_NE(Result.m_eStatus, KelFormatStatus::NOT_VERIFIED);
         ASSERT_NE(Result.m_eStatus, KelFormatStatus::OUT_OF_MEMORY);
         if (Source.Succeeded())
+        {
             EXPECT_NE(Result.m_eStatus, KelFormatStatus::SYNTAX_ERRORS);
+        }
         if (!Result.IsFormatted())
         {
             // Left as it is, and only a script that does not compile (or one
