@@ -3,6 +3,7 @@
 #include "kelcompletionprovider.h"
 #include "keldiagnosticsprovider.h"
 #include "keldocumentsymbolprovider.h"
+#include "kelformattingprovider.h"
 #include "kelhoverprovider.h"
 #include "kelmessageparser.h"
 #include "kelnavigationprovider.h"
@@ -143,6 +144,8 @@ json KelLanguageServer::Initialize(const json& Params)
         {"referencesProvider", true},
         {"documentHighlightProvider", true},
         {"documentSymbolProvider", true},
+        {"documentFormattingProvider", true},
+        {"documentRangeFormattingProvider", true},
         {"renameProvider", std::move(Rename)},
         {"semanticTokensProvider", {{"legend", KelSemanticTokensProvider::GetLegend()}, {"full", true}, {"range", false}}},
     };
@@ -260,4 +263,10 @@ void KelLanguageServer::AddHandlers()
     });
     D.AddRequest("textDocument/semanticTokens/full",
                  [this](const json& Params) { return KelSemanticTokensProvider::Tokens(GetDocument(Params)); });
+    D.AddRequest("textDocument/formatting",
+                 [this](const json& Params) { return KelFormattingProvider::Format(GetDocument(Params)); });
+    D.AddRequest("textDocument/rangeFormatting", [this](const json& Params) {
+        return KelFormattingProvider::FormatRange(GetDocument(Params),
+                                                  KelProtocolJson::ReadRange(KelProtocolJson::ReadObject(Params, "range")));
+    });
 }
