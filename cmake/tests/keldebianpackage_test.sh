@@ -20,7 +20,7 @@ deb=$(find "$work" -maxdepth 1 -name '*.deb')
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents.txt"
-for f in ./usr/bin/kelc ./usr/bin/KelCompiler ./usr/bin/KelScriptBatcher ./usr/bin/KelDisassembler \
+for f in ./usr/bin/kelc ./usr/bin/kelfmt ./usr/share/man/man1/kelfmt.1.gz ./usr/bin/KelCompiler ./usr/bin/KelScriptBatcher ./usr/bin/KelDisassembler \
   ./usr/share/doc/kelscripttools/copyright ./usr/share/doc/kelscripttools/changelog.gz ./usr/share/man/man1/kelc.1.gz \
   ./usr/share/doc/kelscripttools/manual/index.htm ./usr/share/doc/kelscripttools/manual/reference.html; do
   grep -qxF "$f" "$work/contents.txt" || fail "the package lacks $f"
