@@ -167,7 +167,7 @@ TEST(KelFormatCorpus, EveryScriptFormatsWithoutChangingItsMeaning)
         EXPECT_TRUE(Again.m_Edits.empty()) << Result.m_sText;
         EXPECT_EQ(Again.m_sText, Result.m_sText);
 
-        if (Script.m_sText.find('\r') == std::string::npos)
+        if (Script.m_sText.find('\r') == std::string::npos && Script.m_sText.find('\n') != std::string::npos)
         {
             const KelFormatResult Twin = Formatter.Format("script.kel", WithCrLf(Script.m_sText));
             EXPECT_EQ(Twin.m_sText, WithCrLf(Result.m_sText));

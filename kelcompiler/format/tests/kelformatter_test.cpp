@@ -67,6 +67,11 @@ TEST(KelFormatter, LaysOutStatementsBlocksAndOperators)
         {"no empty line right inside a block", "int a;\nif (a) {\n\n    a = 1;\n\n    a = 2;\n\n}\n",
          "int a;\nif (a) {\n    a = 1;\n\n    a = 2;\n}\n"},
         {"a script of comments only", "  // one\n\n\n/* two */  ", "// one\n\n/* two */\n"},
+        {"the guide's example",
+         "int Count;Count=0;\nwhile(Count<3){Wait(1.0);Count=Count+1;}   // three seconds\n"
+         "if(Count==3)D_Print(\"done\");else{D_Print(\"not yet\");}\n",
+         "int Count;\nCount = 0;\nwhile (Count < 3) {\n    Wait(1.0);\n    Count = Count + 1;\n} // three seconds\n"
+         "if (Count == 3)\n    D_Print(\"done\");\nelse {\n    D_Print(\"not yet\");\n}\n"},
         {"an empty script stays empty", "", ""},
         {"white space only is empty", " \n\t\n", ""},
     };
