@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
     KEL_FUZZ_CHECK(Two.IsFormatted());
     KEL_FUZZ_CHECK(KelFormatter(Narrow).Format(g_sSourceName, Two.m_sText).m_Edits.empty());
 
-    if (sSource.find('\r') == std::string::npos)
+    // (A script without a line end keeps the default one.)
+    if (sSource.find('\r') == std::string::npos && sSource.find('\n') != std::string::npos)
         KEL_FUZZ_CHECK(Formatter.Format(g_sSourceName, WithCrLf(sSource)).m_sText == WithCrLf(Result.m_sText));
 
     // A range chosen by the input's first bytes.
