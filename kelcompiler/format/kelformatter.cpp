@@ -37,6 +37,7 @@ KelItem MakeItem(const KelScriptToken& Token, std::string_view Source)
     KelItem Item;
     Item.m_uiBegin = Token.m_Range.m_uiBegin;
     Item.m_uiEnd = Token.m_Range.m_uiEnd;
+    Item.m_ucKind = static_cast<uint8_t>(Token.m_eKind);
     if (Token.m_eKind != KelScriptTokenKind::COMMENT)
         return Item;
     Item.m_bComment = true;
@@ -113,16 +114,15 @@ bool SameCodes(const KelCompileOutput& A, const KelCompileOutput& B)
 }
 
 // The same tokens and comments, each as the formatter keeps it.
-bool SameTokens(const KelCompileOutput& A, std::string_view SourceA, const std::vector<KelItem>& ItemsA,
-                const KelCompileOutput& B, std::string_view SourceB)
+bool SameTokens(std::string_view SourceA, const std::vector<KelItem>& ItemsA, const KelCompileOutput& B,
+                std::string_view SourceB)
 {
-    const std::vector<KelScriptToken>& TokensA = A.m_Symbols.m_Tokens;
     const std::vector<KelScriptToken>& TokensB = B.m_Symbols.m_Tokens;
-    if (TokensA.size() != TokensB.size())
+    if (ItemsA.size() != TokensB.size())
         return false;
-    for (size_t i = 0; i < TokensA.size(); ++i)
+    for (size_t i = 0; i < ItemsA.size(); ++i)
     {
-        if (TokensA[i].m_eKind != TokensB[i].m_eKind)
+        if (ItemsA[i].m_ucKind != static_cast<uint8_t>(TokensB[i].m_eKind))
             return false;
         const KelItem ItemB = MakeItem(TokensB[i], SourceB);
         if (SourceA.substr(ItemsA[i].m_uiBegin, ItemsA[i].m_uiEnd - ItemsA[i].m_uiBegin) !=
@@ -232,7 +232,6 @@ KelFormatResult KelFormatter::Run(const std::string& sSourceName, std::string_vi
 
     KelFormatWriter Writer(Source, Items, LineEndOf(Source), m_Options.m_iIndentWidth);
     KelFormatLayout(Syntax, ItemOfToken, Writer).Run();
-    std::vector<std::string>& Gaps = Writer.GetGaps();
 
     // Gap k stands before item k. A range formats the gaps from the one
     // before its first statement to the one after its last.
@@ -272,6 +271,12 @@ KelFormatResult KelFormatter::Run(const std::string& sSourceName, std::string_vi
             uiLastGap = Items.size();
     }
 
+    // What the layout no longer needs goes before the second compile.
+    std::vector<KelFormatParser::KelToken>().swap(Tokens);
+    Syntax = KelFormatSyntax();
+    std::vector<uint32_t>().swap(ItemOfToken);
+    Result.m_Compile.m_Symbols = KelScriptSymbols();
+
     std::string sText;
     sText.reserve(Source.size() + Source.size() / 4);
     std::vector<KelFormatEdit> Edits;
@@ -280,10 +285,11 @@ KelFormatResult KelFormatter::Run(const std::string& sSourceName, std::string_vi
         const uint32_t uiGapBegin = k == 0 ? 0 : Items[k - 1].m_uiEnd;
         const uint32_t uiGapEnd = k < Items.size() ? Items[k].m_uiBegin : static_cast<uint32_t>(Source.size());
         const std::string_view Old = Source.substr(uiGapBegin, uiGapEnd - uiGapBegin);
-        if (k >= uiFirstGap && k <= uiLastGap && Old != Gaps[k])
+        std::string sGap = k >= uiFirstGap && k <= uiLastGap ? Writer.GetGap(k) : std::string();
+        if (k >= uiFirstGap && k <= uiLastGap && Old != sGap)
         {
-            sText += Gaps[k];
-            Edits.push_back({uiGapBegin, uiGapEnd, std::move(Gaps[k])});
+            sText += sGap;
+            Edits.push_back({uiGapBegin, uiGapEnd, std::move(sGap)});
         }
         else
             sText += Old;
@@ -299,7 +305,7 @@ KelFormatResult KelFormatter::Run(const std::string& sSourceName, std::string_vi
         Result.m_eStatus = KelFormatStatus::OUT_OF_MEMORY;
         return Result;
     }
-    if (!SameProgram(Compile, Check) || !SameCodes(Compile, Check) || !SameTokens(Compile, Source, Items, Check, sText))
+    if (!SameProgram(Compile, Check) || !SameCodes(Compile, Check) || !SameTokens(Source, Items, Check, sText))
     {
         Result.m_eStatus = KelFormatStatus::NOT_VERIFIED;
         return Result;

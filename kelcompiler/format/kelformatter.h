@@ -40,7 +40,8 @@ struct KelFormatResult
     std::string m_sText;
     // What changes the source into m_sText, in source order, not overlapping.
     std::vector<KelFormatEdit> m_Edits;
-    // The compile of the source, with its diagnostics.
+    // The compile of the source, with its diagnostics and its program (of
+    // its symbols only what the formatter did not let go of).
     KelCompileOutput m_Compile;
     // Where the formatter's reading of the statements stopped (byte offsets;
     // the end of the source for a statement left open), when not FORMATTED.

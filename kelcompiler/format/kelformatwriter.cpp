@@ -17,13 +17,31 @@ int KelFormatWriter::CountNewlinesBefore(uint32_t uiItem) const
     return static_cast<int>(std::count(m_Source.begin() + uiFrom, m_Source.begin() + uiTo, '\n'));
 }
 
-std::string KelFormatWriter::LineBreak(int iIndent, bool bEmptyLine) const
+KelFormatWriter::KelGap KelFormatWriter::LineBreak(int iIndent, bool bEmptyLine)
 {
-    std::string sBreak = m_sLineEnd;
-    if (bEmptyLine)
-        sBreak += m_sLineEnd;
-    sBreak.append(static_cast<size_t>(std::max(iIndent, 0) * m_iIndentWidth), ' ');
-    return sBreak;
+    KelGap Gap;
+    Gap.m_ucLineEnds = bEmptyLine ? 2 : 1;
+    Gap.m_usIndent = static_cast<uint16_t>(std::clamp(iIndent, 0, 65535));
+    return Gap;
+}
+
+KelFormatWriter::KelGap KelFormatWriter::Blank()
+{
+    KelGap Gap;
+    Gap.m_bBlank = true;
+    return Gap;
+}
+
+std::string KelFormatWriter::GetGap(size_t uiGap) const
+{
+    const KelGap& Gap = m_Gaps[uiGap];
+    if (Gap.m_ucLineEnds == 0)
+        return Gap.m_bBlank ? " " : "";
+    std::string sGap;
+    for (int i = 0; i < Gap.m_ucLineEnds; ++i)
+        sGap += m_sLineEnd;
+    sGap.append(static_cast<size_t>(Gap.m_usIndent) * static_cast<size_t>(m_iIndentWidth), ' ');
+    return sGap;
 }
 
 void KelFormatWriter::Comment(uint32_t uiItem, int iIndent)
@@ -35,7 +53,7 @@ void KelFormatWriter::Comment(uint32_t uiItem, int iIndent)
     }
     else if (iNewlines == 0 && !m_bMustBreak)
     {
-        m_Gaps[uiItem] = " ";
+        m_Gaps[uiItem] = Blank();
         m_bCommentStartsLine = false;
     }
     else
@@ -54,19 +72,19 @@ void KelFormatWriter::Token(uint32_t uiItem, KelSeparation eSeparation, int iInd
 {
     while (m_uiNext < uiItem)
         Comment(m_uiNext, iCommentIndent);
-    std::string& rsGap = m_Gaps[uiItem];
+    KelGap& rGap = m_Gaps[uiItem];
     const bool bEmptyLine = eSeparation == KelSeparation::NEWLINE && !bNoEmptyLineBefore && !m_bAfterOpenBlock &&
                             CountNewlinesBefore(uiItem) >= 2;
     if (uiItem == 0)
-        rsGap.clear();
+        rGap = KelGap();
     else if (m_bMustBreak)
-        rsGap = LineBreak(iIndent, bEmptyLine);
+        rGap = LineBreak(iIndent, bEmptyLine);
     else if (eSeparation == KelSeparation::NEWLINE)
-        rsGap = m_bAfterComment && m_bCommentStartsLine ? " " : LineBreak(iIndent, bEmptyLine);
+        rGap = m_bAfterComment && m_bCommentStartsLine ? Blank() : LineBreak(iIndent, bEmptyLine);
     else if (eSeparation == KelSeparation::SPACE || m_bAfterComment)
-        rsGap = " ";
+        rGap = Blank();
     else
-        rsGap.clear();
+        rGap = KelGap();
     m_bMustBreak = false;
     m_bAfterComment = false;
     m_bCommentStartsLine = false;
@@ -78,5 +96,5 @@ void KelFormatWriter::Finish()
 {
     while (m_uiNext < m_Items.size())
         Comment(m_uiNext, 0);
-    m_Gaps.back() = m_Items.empty() ? std::string() : m_sLineEnd;
+    m_Gaps.back() = m_Items.empty() ? KelGap() : LineBreak(0, false);
 }

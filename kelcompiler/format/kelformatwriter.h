@@ -23,6 +23,7 @@ public:
         uint32_t m_uiEnd = 0;
         bool m_bComment = false;
         bool m_bLineComment = false;
+        uint8_t m_ucKind = 0; // the KelScriptTokenKind the compile gave it
     };
 
     enum class KelSeparation
@@ -45,20 +46,30 @@ public:
     // The comments after the last token, and the end of the last line.
     void Finish();
 
-    // The white space before each item and after the last: one more than
-    // there are items.
-    std::vector<std::string>& GetGaps() { return m_Gaps; }
+    // The white space before item uiGap (uiGap == the number of items: after
+    // the last one).
+    std::string GetGap(size_t uiGap) const;
 
 private:
+    // A gap as the writer decides it: nothing, a blank, or one or two line
+    // ends and an indent.
+    struct KelGap
+    {
+        uint8_t m_ucLineEnds = 0;
+        bool m_bBlank = false;
+        uint16_t m_usIndent = 0;
+    };
+
     void Comment(uint32_t uiItem, int iIndent);
     int CountNewlinesBefore(uint32_t uiItem) const;
-    std::string LineBreak(int iIndent, bool bEmptyLine) const;
+    static KelGap LineBreak(int iIndent, bool bEmptyLine);
+    static KelGap Blank();
 
     std::string_view m_Source;
     const std::vector<KelItem>& m_Items;
     std::string m_sLineEnd;
     int m_iIndentWidth;
-    std::vector<std::string> m_Gaps;
+    std::vector<KelGap> m_Gaps; // one more than there are items
     uint32_t m_uiNext = 0;           // the next item to place
     bool m_bMustBreak = false;       // the item before ends its line
     bool m_bCommentStartsLine = false; // the item before is a comment that began its line
