@@ -26,6 +26,14 @@ KelSeparation Between(KelFormatRole eBefore, KelFormatRole eRole)
         return KelSeparation::SPACE;
     }
 }
+
+// A line end the source has after a comma, an operator or an opening
+// parenthesis is kept: a long statement stays broken where it was.
+bool KeepsLineEndAfter(KelFormatRole eRole)
+{
+    return eRole == KelFormatRole::COMMA || eRole == KelFormatRole::BINARY || eRole == KelFormatRole::OPEN ||
+           eRole == KelFormatRole::CALL_OPEN;
+}
 }
 
 void KelFormatLayout::Run()
@@ -39,8 +47,14 @@ void KelFormatLayout::Tokens(uint32_t uiFirst, uint32_t uiLast, int iIndent, Kel
 {
     m_rWriter.Token(m_ItemOfToken[uiFirst], eFirst, iIndent, iIndent);
     for (uint32_t t = uiFirst + 1; t <= uiLast; ++t)
-        m_rWriter.Token(m_ItemOfToken[t], Between(m_Syntax.m_Roles[t - 1], m_Syntax.m_Roles[t]), iIndent + 1,
-                        iIndent + 1);
+    {
+        const uint32_t uiItem = m_ItemOfToken[t];
+        const bool bKeptBreak = KeepsLineEndAfter(m_Syntax.m_Roles[t - 1]) && uiItem == m_ItemOfToken[t - 1] + 1 &&
+                                m_rWriter.BreaksBefore(uiItem);
+        m_rWriter.Token(uiItem,
+                        bKeptBreak ? KelSeparation::NEWLINE : Between(m_Syntax.m_Roles[t - 1], m_Syntax.m_Roles[t]),
+                        iIndent + 1, iIndent + 1, false, true);
+    }
 }
 
 void KelFormatLayout::Statement(int iStatement, int iIndent, KelSeparation eFirst)

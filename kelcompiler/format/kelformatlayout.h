@@ -13,7 +13,10 @@
 // block is "{}"); "} else" on one line, "else if" kept together; one blank
 // around binary operators, after commas and keywords, none inside
 // parentheses, before "(" of a call, after "-" and "!" or before ";".
-// A statement broken by a comment goes on indented one step further.
+// A statement goes on one line, unless the source breaks it after a comma,
+// an operator or an opening parenthesis, or a comment breaks it: then it
+// goes on on the next line, indented one step further. The "//" comments
+// after code on consecutive lines are lined up.
 class KelFormatLayout
 {
 public:

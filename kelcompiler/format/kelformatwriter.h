@@ -14,6 +14,8 @@
 // gets a line of its own, indented, and a line comment always ends its line.
 // One empty line in the source between two lines is kept as one empty line,
 // except right after a "{", before a "}" and at the start of the script.
+// The "//" comments after code on consecutive lines are lined up, one blank
+// after the longest line's code.
 class KelFormatWriter
 {
 public:
@@ -43,27 +45,31 @@ public:
     // an empty line before it (a "}").
     void Token(uint32_t uiItem, KelSeparation eSeparation, int iIndent, int iCommentIndent, bool bOpensBlock = false,
                bool bNoEmptyLineBefore = false);
-    // The comments after the last token, and the end of the last line.
+    // The comments after the last token, the end of the last line, and the
+    // comments after code lined up.
     void Finish();
+    // Whether the source has a line end between the item before uiItem and it.
+    bool BreaksBefore(uint32_t uiItem) const { return CountNewlinesBefore(uiItem) > 0; }
 
     // The white space before item uiGap (uiGap == the number of items: after
     // the last one).
     std::string GetGap(size_t uiGap) const;
 
 private:
-    // A gap as the writer decides it: nothing, a blank, or one or two line
-    // ends and an indent.
+    // A gap as the writer decides it: blanks, or one or two line ends and
+    // an indent.
     struct KelGap
     {
         uint8_t m_ucLineEnds = 0;
-        bool m_bBlank = false;
-        uint16_t m_usIndent = 0;
+        bool m_bBeforeTrailingComment = false; // blanks before a "//" comment after code
+        uint16_t m_usWidth = 0; // blanks; with line ends, levels of indent
     };
 
     void Comment(uint32_t uiItem, int iIndent);
     int CountNewlinesBefore(uint32_t uiItem) const;
     static KelGap LineBreak(int iIndent, bool bEmptyLine);
     static KelGap Blank();
+    void AlignTrailingComments();
 
     std::string_view m_Source;
     const std::vector<KelItem>& m_Items;

@@ -52,6 +52,12 @@ TEST(KelFormatter, LaysOutStatementsBlocksAndOperators)
          "int x;x = - 5 + ( x - ( -1 ) ) ;x=(! x+1);!x;x=Random( 1.0 ,2.0 )+RandomInt(,3);x=GetArg( );",
          "int x;\nx = -5 + (x - (-1));\nx = (!x + 1);\n!x;\nx = Random(1.0, 2.0) + RandomInt(, 3);\n"
          "x = GetArg();\n"},
+        {"a statement broken after a comma, an operator or a \"(\" stays broken there, one step in",
+         "float f;f = Random(1.0,\n2.0) +\n   Random(\n 3.0, 4.0);if (f > 1.0 &&\nf < 2.0) { f = 1.0; }",
+         "float f;\nf = Random(1.0,\n    2.0) +\n    Random(\n    3.0, 4.0);\nif (f > 1.0 &&\n    f < 2.0) {\n"
+         "    f = 1.0;\n}\n"},
+        {"other line ends inside a statement go", "float f;\nf\n=\nRandom\n(1.0\n, 2.0\n)\n;\n",
+         "float f;\nf =\n    Random(1.0, 2.0);\n"},
         {"assignments in a row and as a comparison's operand", "int x;int y;x=y=1;x=y==1;",
          "int x;\nint y;\nx = y = 1;\nx = y == 1;\n"},
         {"keywords in both forms, names kept as written",
@@ -110,6 +116,14 @@ TEST(KelFormatter, KeepsCommentsWhereTheyStand)
         {"an unclosed block comment runs to the end; its white space at the end goes",
          "int a;\n/* the rest\nint b;  \n\n\n", "int a;\n/* the rest\nint b;\n"},
         {"a comment marker inside a string is no comment", "string s;s=\"// not\";", "string s;\ns = \"// not\";\n"},
+        {"comments after code on consecutive lines line up after the longest code",
+         "int a; // one\nint bb;     // two\n\nint c;   // three\n",
+         "int a;  // one\nint bb; // two\n\nint c; // three\n"},
+        {"lined up by characters, across indents; a line without one ends the run",
+         "string s;s=\"é\";   // x\nif (1) {Wait(1.0);// y\n} // z\nint i;\nint j; // w\n",
+         "string s;\ns = \"é\"; // x\nif (1) {\n    Wait(1.0); // y\n}              // z\nint i;\nint j; // w\n"},
+        {"block comments after code are not lined up", "int a; /* one */\nint bb; /* two */\n",
+         "int a; /* one */\nint bb; /* two */\n"},
         {"empty lines around comments are kept, one at most",
          "int a;\n\n\n// next\n\nint b;\n", "int a;\n\n// next\n\nint b;\n"},
     };
