@@ -15,7 +15,7 @@
 class KelFormatParser
 {
 public:
-    // The token texts, in order, and whether each is a built-in's name.
+    // A code token: its text and what the compile took it for.
     struct KelToken
     {
         std::string_view m_Text;
@@ -23,7 +23,6 @@ public:
         bool m_bName = false;   // a name that is no built-in
         bool m_bNumber = false;
         bool m_bString = false;
-        bool m_bInvalid = false; // a byte the language has no token for
     };
 
     enum class KelResult

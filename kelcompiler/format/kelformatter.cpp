@@ -207,7 +207,6 @@ KelFormatResult KelFormatter::Run(const std::string& sSourceName, std::string_vi
         Token.m_bName = Given.m_eKind == KelScriptTokenKind::NAME;
         Token.m_bNumber = Given.m_eKind == KelScriptTokenKind::NUMBER;
         Token.m_bString = Given.m_eKind == KelScriptTokenKind::STRING;
-        Token.m_bInvalid = Given.m_eKind == KelScriptTokenKind::INVALID;
         ItemOfToken.push_back(static_cast<uint32_t>(i));
     }
 
