@@ -225,3 +225,48 @@ TEST(KelFormatter, FormatsARangeByItsOutermostStatements)
         EXPECT_EQ(Result.m_sText, Case.m_sExpected);
     }
 }
+
+TEST(KelFormatter, ReadsStatementsAsTheCompilerDoes)
+{
+    // Scripts the compiler reads without a syntax error (some with other
+    // errors), and scripts it finds a syntax error in.
+    const char* const Accepted[] = {
+        "int x;int y;x = (!y);",     "int x;!x + 1;",         "int x;-x + 1;",
+        "int x;int y;x = y = 1;",    "int x;x = 1 == 2;",     "RandomInt(, 1);",
+        ";",                         "{}",                    "{ ; }",
+        "int a;if (a) if (a) a = 1; else a = 2;",             "while (1) ;",
+        "int x;x = x == -1;",        "int x;!x = 1;",         "print \"a\" + 1;",
+        "int x;input x;",            "input Me;",             "Wait(Random(1.0, 2.0));",
+        "int x;x = ((((x))));",      "IF = 1;",               "int iffy;iffy = 1;",
+        "Int x;Float f;String s;Point p;Waypoint w;Character c;Object o;Quaternion q;",
+    };
+    const char* const Rejected[] = {
+        "int x, y;",   "int x = 5;",  "int switch;", "case;",          "int x;int y;x = !y;",
+        "int x;x = 1 + 2 = 3;",       "int x;(x) = 1;",      "print;",          "input 5;",
+        "input Wait;", "else;",       "}",           "Wait;",           "Wait(1.0)(2.0);",
+        "int x;x = x * -1;",          "int x;x = x == !x;",  "Wait(1.0, );",    "Wait(,,1.0);",
+        "int x;x = 1",                "{",           "if (1) else ;",   "while 1 ;",
+        "int x;x = .5;",              "int x;x = 1 & 2;",    "int x;x = 1 # 2;", "x y;",
+        "IF (1) ;",   "int x;if x;",  "default = 1;",
+    };
+    const auto CompilerFindsASyntaxError = [](const KelFormatResult& Result) {
+        for (const KelDiagnostic& Diagnostic : Result.m_Compile.m_Diagnostics)
+            if (Diagnostic.m_sMessage.rfind("syntax error", 0) == 0)
+                return true;
+        return false;
+    };
+    for (const char* pScript : Accepted)
+    {
+        SCOPED_TRACE(pScript);
+        const KelFormatResult Result = KelFormatter().Format("guard.kel", pScript);
+        EXPECT_TRUE(Result.IsFormatted()) << Result.GetReason();
+        EXPECT_FALSE(CompilerFindsASyntaxError(Result));
+    }
+    for (const char* pScript : Rejected)
+    {
+        SCOPED_TRACE(pScript);
+        const KelFormatResult Result = KelFormatter().Format("guard.kel", pScript);
+        EXPECT_EQ(Result.m_eStatus, KelFormatStatus::SYNTAX_ERRORS);
+        EXPECT_FALSE(Result.m_Compile.Succeeded());
+    }
+}
