@@ -132,6 +132,45 @@ bool SameTokens(std::string_view SourceA, const std::vector<KelItem>& ItemsA, co
     return true;
 }
 
+// The gaps a range formats: from the one before the first outermost
+// statement it touches to the one after the last, with a comment on the line
+// of that statement's last token, and the comments before the first
+// statement of the script and after its last when those are among them.
+// False when the range touches no statement.
+bool SelectGaps(const KelFormatSyntax& Syntax, const std::vector<uint32_t>& ItemOfToken,
+                const std::vector<KelItem>& Items, std::string_view Source, uint32_t uiBegin, uint32_t uiEnd,
+                size_t& ruiFirstGap, size_t& ruiLastGap)
+{
+    bool bAny = false;
+    for (const int iStatement : Syntax.m_Outermost)
+    {
+        const KelFormatStatement& S = Syntax.m_Statements[static_cast<size_t>(iStatement)];
+        const uint32_t uiFirstItem = ItemOfToken[S.m_uiFirst];
+        const uint32_t uiLastItem = ItemOfToken[S.m_uiLast];
+        const uint32_t uiStart = Items[uiFirstItem].m_uiBegin;
+        const uint32_t uiStop = Items[uiLastItem].m_uiEnd;
+        const bool bTouches =
+            uiBegin == uiEnd ? uiStart <= uiBegin && uiBegin <= uiStop : uiStart < uiEnd && uiBegin < uiStop;
+        if (!bTouches)
+            continue;
+        if (!bAny)
+            ruiFirstGap = uiFirstItem;
+        ruiLastGap = uiLastItem + 1;
+        bAny = true;
+    }
+    if (!bAny)
+        return false;
+    while (ruiLastGap < Items.size() && Items[ruiLastGap].m_bComment &&
+           Source.substr(Items[ruiLastGap - 1].m_uiEnd, Items[ruiLastGap].m_uiBegin - Items[ruiLastGap - 1].m_uiEnd)
+                   .find('\n') == std::string_view::npos)
+        ++ruiLastGap;
+    if (ruiFirstGap == ItemOfToken[Syntax.m_Statements[static_cast<size_t>(Syntax.m_Outermost.front())].m_uiFirst])
+        ruiFirstGap = 0;
+    if (ruiLastGap == ItemOfToken[Syntax.m_Statements[static_cast<size_t>(Syntax.m_Outermost.back())].m_uiLast] + 1)
+        ruiLastGap = Items.size();
+    return true;
+}
+
 bool IsSyntaxDiagnostic(const KelDiagnostic& Diagnostic)
 {
     return Diagnostic.m_iCode == 15 || Diagnostic.m_sMessage.rfind("syntax error", 0) == 0;
@@ -232,43 +271,11 @@ KelFormatResult KelFormatter::Run(const std::string& sSourceName, std::string_vi
     KelFormatWriter Writer(Source, Items, LineEndOf(Source), m_Options.m_iIndentWidth);
     KelFormatLayout(Syntax, ItemOfToken, Writer).Run();
 
-    // Gap k stands before item k. A range formats the gaps from the one
-    // before its first statement to the one after its last.
+    // Gap k stands before item k.
     size_t uiFirstGap = 0;
     size_t uiLastGap = Items.size();
-    if (bRange)
-    {
-        bool bAny = false;
-        for (const int iStatement : Syntax.m_Outermost)
-        {
-            const KelFormatStatement& S = Syntax.m_Statements[static_cast<size_t>(iStatement)];
-            const uint32_t uiFirstItem = ItemOfToken[S.m_uiFirst];
-            const uint32_t uiLastItem = ItemOfToken[S.m_uiLast];
-            const uint32_t uiStart = Items[uiFirstItem].m_uiBegin;
-            const uint32_t uiStop = Items[uiLastItem].m_uiEnd;
-            const bool bTouches = uiBegin == uiEnd ? uiStart <= uiBegin && uiBegin <= uiStop
-                                                   : uiStart < uiEnd && uiBegin < uiStop;
-            if (!bTouches)
-                continue;
-            if (!bAny)
-                uiFirstGap = uiFirstItem;
-            uiLastGap = uiLastItem + 1;
-            bAny = true;
-        }
-        if (!bAny)
-            return Result;
-        // With a comment on the line of its last token, and the comments
-        // before the first statement and after the last with them.
-        while (uiLastGap < Items.size() && Items[uiLastGap].m_bComment &&
-               Source.substr(Items[uiLastGap - 1].m_uiEnd, Items[uiLastGap].m_uiBegin - Items[uiLastGap - 1].m_uiEnd)
-                       .find('\n') == std::string_view::npos)
-            ++uiLastGap;
-        if (uiFirstGap == ItemOfToken[Syntax.m_Statements[static_cast<size_t>(Syntax.m_Outermost.front())].m_uiFirst])
-            uiFirstGap = 0;
-        if (uiLastGap ==
-            ItemOfToken[Syntax.m_Statements[static_cast<size_t>(Syntax.m_Outermost.back())].m_uiLast] + 1)
-            uiLastGap = Items.size();
-    }
+    if (bRange && !SelectGaps(Syntax, ItemOfToken, Items, Source, uiBegin, uiEnd, uiFirstGap, uiLastGap))
+        return Result;
 
     // What the layout no longer needs goes before the second compile.
     std::vector<KelFormatParser::KelToken>().swap(Tokens);
