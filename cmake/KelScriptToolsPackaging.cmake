@@ -3,7 +3,7 @@
 # (`cpack -G DEB`).
 #
 # Installed (prefix-relative, GNU layout):
-#   bin/                      kelc, KelCompiler, KelScriptBatcher,
+#   bin/                      kelc, kelfmt, KelCompiler, KelScriptBatcher,
 #                             KelDisassembler (KelLanguageServer when built)
 #   share/doc/kelscripttools/ the guide, copyright, changelog.gz, and manual/
 #                             (the HTML manual, written at build time by
@@ -21,7 +21,7 @@ set(KEL_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/KelScriptTools")
 
 # A build that adds this project with add_subdirectory names the programs as
 # the installed package does, and gets kel_add_scripts the same way.
-foreach(kel_tool IN ITEMS kelc KelCompiler KelScriptBatcher KelDisassembler)
+foreach(kel_tool IN ITEMS kelc kelfmt KelCompiler KelScriptBatcher KelDisassembler)
   if(NOT TARGET KelScriptTools::${kel_tool})
     add_executable(KelScriptTools::${kel_tool} ALIAS ${kel_tool})
   endif()
@@ -116,9 +116,10 @@ if(KEL_IS_TOP_LEVEL AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
       "The offline tool chain of a game's AI scripting language: KelCompiler\n"
       "and kelc compile scripts into the program images the game's script\n"
       "virtual machine loads, KelScriptBatcher packs images into an archive,\n"
-      "and KelDisassembler lists an image. With the HTML manual of the\n"
-      "built-in functions, the script writer's guide, editor files, and the\n"
-      "CMake package KelScriptTools (kel_add_scripts) for a game's build.")
+      "KelDisassembler lists an image, and kelfmt formats scripts. With the\n"
+      "HTML manual of the built-in functions, the script writer's guide,\n"
+      "editor files, and the CMake package KelScriptTools (kel_add_scripts)\n"
+      "for a game's build.")
   string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
   # Debian wants programs linked against the shared C library: a static
   # build (KEL_STATIC, for speed) makes no Debian package.

@@ -5,6 +5,7 @@
 #include "keldiagnosticsprovider.h"
 #include "keldocumentsymbolprovider.h"
 #include "kelfoldingrangeprovider.h"
+#include "kelformattingprovider.h"
 #include "kelhoverprovider.h"
 #include "kelinlayhintprovider.h"
 #include "kelmessageparser.h"
@@ -194,6 +195,8 @@ json KelLanguageServer::Initialize(const json& Params)
         {"referencesProvider", true},
         {"documentHighlightProvider", true},
         {"documentSymbolProvider", true},
+        {"documentFormattingProvider", true},
+        {"documentRangeFormattingProvider", true},
         {"renameProvider", std::move(Rename)},
         {"semanticTokensProvider", {{"legend", KelSemanticTokensProvider::GetLegend()}, {"full", true}, {"range", false}}},
         {"inlayHintProvider", true},
@@ -374,4 +377,10 @@ void KelLanguageServer::AddHandlers()
                  [this](const json& Params) { return KelFoldingRangeProvider::Ranges(GetDocument(Params)); });
     D.AddRequest("textDocument/semanticTokens/full",
                  [this](const json& Params) { return KelSemanticTokensProvider::Tokens(GetDocument(Params)); });
+    D.AddRequest("textDocument/formatting",
+                 [this](const json& Params) { return KelFormattingProvider::Format(GetDocument(Params)); });
+    D.AddRequest("textDocument/rangeFormatting", [this](const json& Params) {
+        return KelFormattingProvider::FormatRange(GetDocument(Params),
+                                                  KelProtocolJson::ReadRange(KelProtocolJson::ReadObject(Params, "range")));
+    });
 }

@@ -21,7 +21,7 @@ deb=$(find "$work" -maxdepth 1 -name '*.deb')
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents.txt"
-programs=(kelc KelCompiler KelScriptBatcher KelDisassembler)
+programs=(kelc kelfmt KelCompiler KelScriptBatcher KelDisassembler)
 [ -x "$build/kellanguageserver/KelLanguageServer" ] && programs+=(KelLanguageServer)
 for p in "${programs[@]}"; do
   grep -qxF "./usr/bin/$p" "$work/contents.txt" || fail "the package lacks /usr/bin/$p"
@@ -35,6 +35,7 @@ for p in "${programs[@]}"; do
     || fail "the manual page of $p does not say version $version"
 done
 "$work/root/usr/bin/kelc" --version | grep -qxF "kelc (Kel script tools) $version" || fail "kelc --version"
+"$work/root/usr/bin/kelfmt" --version | grep -qxF "kelfmt (Kel script tools) $version" || fail "kelfmt --version"
 "$work/root/usr/bin/KelDisassembler" --version | grep -qxF "KelDisassembler $version" || fail "KelDisassembler --version"
 if [[ " ${programs[*]} " == *" KelLanguageServer "* ]]; then
   "$work/root/usr/bin/KelLanguageServer" --version | grep -qxF "KelLanguageServer $version" \

@@ -18,7 +18,7 @@ prefix=$work/prefix
 
 echo "== install into $prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-for f in bin/kelc bin/KelCompiler bin/KelScriptBatcher bin/KelDisassembler; do
+for f in bin/kelc bin/kelfmt bin/KelCompiler bin/KelScriptBatcher bin/KelDisassembler; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
 done
 package=$(find "$prefix" -name KelScriptToolsConfig.cmake -printf '%h\n')
@@ -30,7 +30,8 @@ for f in index.htm Information.htm Contents.htm Manual.htm reference.html guide.
   [ -s "$prefix/share/doc/kelscripttools/manual/$f" ] || fail "the manual's $f is not installed"
 done
 cmp "$prefix/share/doc/kelscripttools/manual/Manual.htm" "$build/manual/Manual.htm" || fail "installed manual differs"
-for f in share/doc/kelscripttools/copyright share/doc/kelscripttools/changelog.gz share/man/man1/kelc.1.gz; do
+for f in share/doc/kelscripttools/copyright share/doc/kelscripttools/changelog.gz share/man/man1/kelc.1.gz \
+  share/man/man1/kelfmt.1.gz; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 # The parts other folders install, where this build has them.
@@ -44,6 +45,7 @@ if [ -f "$build/kellanguageserver/cmake_install.cmake" ]; then
   [ -x "$prefix/bin/KelLanguageServer" ] || fail "KelLanguageServer is not installed"
 fi
 "$prefix/bin/kelc" --version | grep -q '^kelc ' || fail "the installed kelc does not run"
+printf 'int  a;' | "$prefix/bin/kelfmt" | cmp -s - <(printf 'int a;\n') || fail "the installed kelfmt does not format"
 
 echo "== configure the example game"
 game_source=$work/game-source

@@ -853,3 +853,83 @@ TEST(KelLanguageServerProtocol, TheLastEditsBeforeTheInputEndsArePublished)
     EXPECT_EQ(Server.Wait(), 1);
 }
 }
+
+namespace
+{
+// The byte offset of a protocol position (UTF-16 columns) in a UTF-8 text.
+size_t OffsetOf(const std::string& sText, const json& Position)
+{
+    size_t uiOffset = 0;
+    for (int iLine = Position["line"].get<int>(); iLine > 0; --iLine)
+        uiOffset = sText.find('\n', uiOffset) + 1;
+    for (int iUnits = Position["character"].get<int>(); iUnits > 0; --iUnits)
+    {
+        const unsigned char c = static_cast<unsigned char>(sText[uiOffset]);
+        const size_t uiLength = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        iUnits -= uiLength == 4 ? 1 : 0;
+        uiOffset += uiLength;
+    }
+    return uiOffset;
+}
+
+// The text after a client applies the edits of a reply, last first.
+std::string ApplyTextEdits(std::string sText, const json& Edits)
+{
+    std::vector<json> Sorted(Edits.begin(), Edits.end());
+    for (auto it = Sorted.rbegin(); it != Sorted.rend(); ++it)
+    {
+        const size_t uiBegin = OffsetOf(sText, (*it)["range"]["start"]);
+        const size_t uiEnd = OffsetOf(sText, (*it)["range"]["end"]);
+        sText.replace(uiBegin, uiEnd - uiBegin, (*it)["newText"].get<std::string>());
+    }
+    return sText;
+}
+}
+
+TEST(KelLanguageServerProtocol, FormatsTheDocumentOrTheStatementsOfARange)
+{
+    const std::string sUri = "file:///scripts/w%C3%A4chter.kel";
+    // After the string on line 1 the UTF-16 columns are one less than the bytes.
+    const std::string sText = "int  Count;\nstring s;s=\"Wächter\";s=s;\nif(Count){Count=1;}\n";
+    KelServerProcess Server;
+    Server.Send(s_Initialize);
+    const std::vector<json> Initialized = Server.ReceiveUntil(1);
+    ASSERT_EQ(Initialized.size(), 1u);
+    EXPECT_EQ(Initialized[0]["result"]["capabilities"]["documentFormattingProvider"], true);
+    EXPECT_EQ(Initialized[0]["result"]["capabilities"]["documentRangeFormattingProvider"], true);
+    Server.Send(Open(sUri, sText));
+
+    const json Options = {{"tabSize", 2}, {"insertSpaces", true}};
+    Server.Send(Request(2, "textDocument/formatting", {{"textDocument", {{"uri", sUri}}}, {"options", Options}}));
+    std::vector<json> Replies = Server.ReceiveUntil(2);
+    ExpectReplies(Replies, {{2, 0}});
+    const json& Edits = Replies.back()["result"];
+    ASSERT_TRUE(Edits.is_array());
+    // The blank after "s" of "s=s;" is put in at UTF-16 column 22 of line 1.
+    EXPECT_NE(std::find(Edits.begin(), Edits.end(), json({{"range", Range(1, 22, 1, 22)}, {"newText", " "}})),
+              Edits.end())
+        << Edits.dump();
+    EXPECT_EQ(ApplyTextEdits(sText, Edits),
+              "int Count;\nstring s;\ns = \"Wächter\";\ns = s;\nif (Count) {\n    Count = 1;\n}\n");
+
+    // The cursor in the if statement: that statement alone.
+    Server.Send(Request(3, "textDocument/rangeFormatting",
+                        {{"textDocument", {{"uri", sUri}}}, {"range", Range(2, 12, 2, 12)}, {"options", Options}}));
+    Replies = Server.ReceiveUntil(3);
+    ExpectReplies(Replies, {{3, 0}});
+    EXPECT_EQ(ApplyTextEdits(sText, Replies.back()["result"]),
+              "int  Count;\nstring s;s=\"Wächter\";s=s;\nif (Count) {\n    Count = 1;\n}\n");
+
+    // A script with a syntax error is left as it is.
+    Server.Send(Notification("textDocument/didChange", {{"textDocument", {{"uri", sUri}, {"version", 2}}},
+                                                         {"contentChanges", {{{"text", "int  a\n"}}}}}));
+    Server.Send(Request(4, "textDocument/formatting", {{"textDocument", {{"uri", sUri}}}, {"options", Options}}));
+    Replies = Server.ReceiveUntil(4);
+    ExpectReplies(Replies, {{4, 0}});
+    EXPECT_EQ(Replies.back()["result"], json::array());
+
+    // A document that is not open is a fault of the request.
+    Server.Send(Request(5, "textDocument/formatting",
+                        {{"textDocument", {{"uri", "file:///nowhere.kel"}}}, {"options", Options}}));
+    ExpectReplies(Server.ReceiveUntil(5), {{5, -32602}});
+}

@@ -1,6 +1,6 @@
 -- Drives Neovim's own language client against KelLanguageServer (the path
 -- in KEL_LSP) on guard.kel, which Neovim opened: diagnostics, an edit,
--- hover, completion, signature help, definition and rename. Every check
+-- hover, completion, signature help, definition, rename and formatting. Every check
 -- prints a line; the exit status is the number of checks that failed.
 --
 -- guard.kel, lines from 0 (Neovim counts columns in bytes; the server
@@ -120,6 +120,28 @@ check('rename edits every use', vim.deep_equal(lines, want), vim.inspect(lines) 
 result, err = request('textDocument/rename', 3, 10, { newName = 'Rnd' })
 check('rename of a built-in is refused', result == nil and err and tostring(err.message):find('built%-in'),
   vim.inspect(err or result))
+
+-- Formatting through the server: a line laid out, the rest as it was.
+vim.api.nvim_buf_set_lines(bufnr, 4, 5, false, { 'Total=Wait( 1.5 );if(Total){Total=2;}' })
+local replies = vim.lsp.buf_request_sync(bufnr, 'textDocument/formatting',
+  { textDocument = vim.lsp.util.make_text_document_params(bufnr), options = { tabSize = 4, insertSpaces = true } },
+  10000)
+local edits = replies and replies[id] and replies[id].result
+if edits then vim.lsp.util.apply_text_edits(edits, bufnr, 'utf-16') end
+lines = vim.api.nvim_buf_get_lines(bufnr, 0, -1, false)
+want = {
+  '// Guard: waits a while, then looks around (é)',
+  'int Total;',
+  'float Delay;',
+  'Delay = Random(1.0, 2.0);',
+  'Total = Wait(1.5);',
+  'if (Total) {',
+  '    Total = 2;',
+  '}',
+  '/* é */ int Total;',
+  'Total = 1;',
+}
+check('formatting lays the script out', vim.deep_equal(lines, want), vim.inspect(lines))
 
 vim.lsp.stop_client(id)
 vim.wait(5000, function() return vim.lsp.get_client_by_id(id) == nil end, 20)
