@@ -13,7 +13,19 @@
 //   //| 0 2 PUSH 433 ; FLOAT 1.5
 //       the code the script compiles to, as the disassembler lists it with
 //       the map: address, line, instruction (labels as "addr:"), one line
-//       each; runs of blanks count as one.
+//       each; runs of blanks count as one;
+//   // expect atoms:
+//   //| 430 CHARACTER unset
+//   //| 432 INT 0
+//       the data table of the image, every atom from "Me" on, as the
+//       disassembler lists it: index, type, value;
+//   // end of script
+//       the script compiled is the text before this line (for a script
+//       whose code depends on where its input ends); the expectations may
+//       stand below it.
+//
+// A listing or data table that differs reports its first row that differs,
+// with its number, expected against compiled.
 //
 // A script that expects no diagnostic must compile: it yields an image and a
 // map file, and the same script with CR LF line ends yields the very same
@@ -40,6 +52,12 @@ struct KelScriptExpectations
     bool m_bExpectsErrors = false;
     bool m_bExpectsListing = false;
     std::vector<std::string> m_Listing;
+    bool m_bExpectsAtoms = false;
+    std::vector<std::string> m_Atoms;
+    // The rows of "//|" lines go to the section opened last.
+    std::vector<std::string>* m_pRows = nullptr;
+    // Where "// end of script" stands: the length of the script compiled.
+    size_t m_uiScriptLength = std::string::npos;
 };
 
 // A listing line with every run of blanks made one blank, and none at the
@@ -63,8 +81,8 @@ std::string NormaliseBlanks(const std::string& sLine)
 }
 
 // The code section of the disassembler's listing of an image and its map,
-// normalised, without the column header.
-std::vector<std::string> ListCode(const std::string& sImage, const std::string& sMap)
+// normalised, without the column header; with bData its data section.
+std::vector<std::string> ListCode(const std::string& sImage, const std::string& sMap, bool bData = false)
 {
     KelDisassembler Disassembler;
     Disassembler.SetImage("script.bin", std::vector<uint8_t>(sImage.begin(), sImage.end()));
@@ -76,15 +94,34 @@ std::vector<std::string> ListCode(const std::string& sImage, const std::string& 
         return Code;
     }
     bool bInCode = false;
+    bool bInData = false;
     for (const std::string& sLine : SplitLines(Disassembler.GetListing()))
     {
         const std::string sNormal = NormaliseBlanks(sLine);
-        if (bInCode && sNormal.rfind("addr", 0) != 0)
+        if (sNormal == "code")
+            bInData = false;
+        if (bData ? bInData : bInCode && sNormal.rfind("addr", 0) != 0)
             Code.push_back(sNormal);
         if (sNormal == "code")
             bInCode = true;
+        if (sNormal == "data")
+            bInData = true;
     }
     return Code;
+}
+
+// Both ways: the first row where the compiled rows differ from the expected
+// ones, with its number (from 1), or nothing when they are the same.
+std::string FirstDifferingRow(const std::vector<std::string>& Expected, const std::vector<std::string>& Compiled)
+{
+    for (size_t i = 0; i < std::max(Expected.size(), Compiled.size()); ++i)
+    {
+        const std::string sExpected = i < Expected.size() ? Expected[i] : "(no row)";
+        const std::string sCompiled = i < Compiled.size() ? Compiled[i] : "(no row)";
+        if (sExpected != sCompiled)
+            return "row " + std::to_string(i + 1) + " differs:\n  expected: " + sExpected + "\n  compiled: " + sCompiled;
+    }
+    return {};
 }
 
 // The file name a script is compiled under: what the diagnostics print.
@@ -94,9 +131,9 @@ constexpr const char* g_pScriptFilename = "script.kel";
 // and "// expect output: ..." out of one source line.
 void ReadExpectation(const std::string& sLine, int iLine, KelScriptExpectations& Expectations)
 {
-    if (sLine.rfind("//|", 0) == 0 && Expectations.m_bExpectsListing)
+    if (sLine.rfind("//|", 0) == 0 && Expectations.m_pRows)
     {
-        Expectations.m_Listing.push_back(NormaliseBlanks(sLine.substr(3)));
+        Expectations.m_pRows->push_back(NormaliseBlanks(sLine.substr(3)));
         return;
     }
     const size_t uiStart = sLine.find("// expect");
@@ -105,6 +142,13 @@ void ReadExpectation(const std::string& sLine, int iLine, KelScriptExpectations&
     if (sLine.compare(uiStart, 18, "// expect listing:") == 0)
     {
         Expectations.m_bExpectsListing = true;
+        Expectations.m_pRows = &Expectations.m_Listing;
+        return;
+    }
+    if (sLine.compare(uiStart, 16, "// expect atoms:") == 0)
+    {
+        Expectations.m_bExpectsAtoms = true;
+        Expectations.m_pRows = &Expectations.m_Atoms;
         return;
     }
     std::string sRest = sLine.substr(uiStart + 9);
@@ -137,12 +181,16 @@ KelScriptExpectations ReadExpectations(const std::string& sSource)
 {
     KelScriptExpectations Expectations;
     std::vector<std::string> Lines = SplitLines(sSource);
+    size_t uiLineStart = 0;
     for (size_t i = 0; i < Lines.size(); ++i)
     {
         std::string sLine = Lines[i];
         if (!sLine.empty() && sLine.back() == '\r')
             sLine.pop_back();
+        if (sLine == "// end of script" && Expectations.m_uiScriptLength == std::string::npos)
+            Expectations.m_uiScriptLength = uiLineStart;
         ReadExpectation(sLine, static_cast<int>(i) + 1, Expectations);
+        uiLineStart = sSource.find('\n', uiLineStart) + 1;
     }
     return Expectations;
 }
@@ -183,8 +231,9 @@ class KelScriptTest : public testing::TestWithParam<fs::path>
 
 TEST_P(KelScriptTest, MeetsItsExpectations)
 {
-    const std::string sSource = ReadScript(GetParam());
-    const KelScriptExpectations Expected = ReadExpectations(sSource);
+    const std::string sFile = ReadScript(GetParam());
+    const KelScriptExpectations Expected = ReadExpectations(sFile);
+    const std::string sSource = sFile.substr(0, Expected.m_uiScriptLength);
 
     KelScratchFolder Folder;
     const KelCompileResult Result = CompileSource(g_pScriptFilename, sSource);
@@ -223,7 +272,16 @@ TEST_P(KelScriptTest, MeetsItsExpectations)
         std::string sListed;
         for (const std::string& sLine : Listed)
             sListed += "//| " + sLine + "\n";
-        EXPECT_EQ(Listed, Expected.m_Listing) << "the code compiles to:\n" << sListed;
+        const std::string sDifference = FirstDifferingRow(Expected.m_Listing, Listed);
+        if (!sDifference.empty())
+            ADD_FAILURE() << "listing: " << sDifference << "\nthe code compiles to:\n" << sListed;
+    }
+    if (Expected.m_bExpectsAtoms)
+    {
+        const std::string sDifference =
+            FirstDifferingRow(Expected.m_Atoms, ListCode(Result.m_sImage, Result.m_sMap, true));
+        if (!sDifference.empty())
+            ADD_FAILURE() << "atoms: " << sDifference;
     }
 
     const KelCompileResult CarriageReturns = CompileSource(g_pScriptFilename, WithCarriageReturns(sSource));

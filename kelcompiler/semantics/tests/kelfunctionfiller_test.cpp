@@ -2,7 +2,7 @@
 // table with the manual switch on or off; signatures as the catalogue states
 // them; names the table refuses.
 
-#include "kelcompiletestutil.h"
+#include "kelscratchfolder.h"
 #include "kelfunctionfiller.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"

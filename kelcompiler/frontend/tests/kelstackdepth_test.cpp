@@ -21,7 +21,6 @@
 #include "kelfunctioninfo.h"
 #include "kelinstructionset.h"
 #include "kelintinstr.h"
-#include "kelprinttext.h"
 #include "kelscannedsource.h"
 #include "kelsymbol.h"
 #include "keltreenode.h"

@@ -3,7 +3,6 @@
 
 #include "kelcompilecontext.h"
 #include "kelfrontend.h"
-#include "kelsourcetext.h"
 
 #include <string>
 
@@ -13,9 +12,9 @@ class KelScannedSource
 {
 public:
     KelScannedSource(KelCompileContext& Context, const std::string& sSource)
-        : m_Context(Context), m_sSource(sSource), m_Text(m_sSource)
+        : m_Context(Context), m_sScanned(Scanned(sSource))
     {
-        BeginScanning(m_Context, m_Text.GetScanned());
+        BeginScanning(m_Context, m_sScanned);
     }
     ~KelScannedSource()
     {
@@ -26,9 +25,20 @@ public:
     KelScannedSource& operator=(const KelScannedSource&) = delete;
 
 private:
+    // The source without the carriage returns that stand before a line
+    // feed, as the compile's source text hands it to the scanner.
+    static std::string Scanned(const std::string& sSource)
+    {
+        std::string sScanned;
+        sScanned.reserve(sSource.size());
+        for (size_t i = 0; i < sSource.size(); ++i)
+            if (sSource[i] != '\r' || i + 1 == sSource.size() || sSource[i + 1] != '\n')
+                sScanned += sSource[i];
+        return sScanned;
+    }
+
     KelCompileContext& m_Context;
-    std::string m_sSource;
-    KelSourceText m_Text;
+    std::string m_sScanned;
 };
 
 #endif

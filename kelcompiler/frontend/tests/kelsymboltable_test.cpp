@@ -7,7 +7,6 @@
 
 #include "keltestcontext.h"
 #include "keldiagnostics.h"
-#include "kelprinttext.h"
 #include "kelflextobisonpasserstack.h"
 #include "kelfrontend.h"
 #include "kelscannedsource.h"
