@@ -107,6 +107,25 @@ void KelOutputFolderLock::SweepDeadTemporaries(std::vector<KelFolderId>& rSwept)
         if (std::find(rSwept.begin(), rSwept.end(), Folder.m_Id) != rSwept.end())
             continue;
         rSwept.push_back(Folder.m_Id);
+        std::vector<std::string> Names;
+#if defined(__linux__)
+        // The entries are read through the lock's own descriptor, which
+        // nothing else reads: no second descriptor, no directory stream.
+        alignas(dirent64) char acEntries[16 * 1024];
+        for (;;)
+        {
+            const ssize_t iRead = getdents64(Folder.m_iDescriptor, acEntries, sizeof acEntries);
+            if (iRead <= 0)
+                break;
+            for (ssize_t iAt = 0; iAt < iRead;)
+            {
+                const dirent64* pEntry = reinterpret_cast<const dirent64*>(acEntries + iAt);
+                if (IsTemporaryName(pEntry->d_name))
+                    Names.emplace_back(pEntry->d_name);
+                iAt += pEntry->d_reclen;
+            }
+        }
+#else
         const int iList = dup(Folder.m_iDescriptor);
         if (iList < 0)
             continue;
@@ -116,11 +135,11 @@ void KelOutputFolderLock::SweepDeadTemporaries(std::vector<KelFolderId>& rSwept)
             close(iList);
             continue;
         }
-        std::vector<std::string> Names;
         while (const dirent* pEntry = readdir(pList))
             if (IsTemporaryName(pEntry->d_name))
                 Names.emplace_back(pEntry->d_name);
         closedir(pList);
+#endif
         for (const std::string& sName : Names)
         {
             const int iFile = openat(Folder.m_iDescriptor, sName.c_str(),

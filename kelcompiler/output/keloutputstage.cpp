@@ -1,5 +1,7 @@
 #include "keloutputstage.h"
 
+#include <utility>
+
 #if !defined(_WIN32)
 #include <cerrno>
 #include <unistd.h>
@@ -30,6 +32,7 @@ bool KelOutputStage::WriteAll(int iDescriptor, const char* pData, size_t uiSize)
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -44,7 +47,9 @@ ssize_t ReadSome(int iDescriptor, char* pBuffer, size_t uiSize)
 }
 } // namespace
 
-KelOutputStage::KelOutputStage(int iDescriptor, long long llOlderSize) : m_iDescriptor(iDescriptor)
+KelOutputStage::KelOutputStage(int iDescriptor, long long) : m_iDescriptor(iDescriptor), m_bSpilled(true) {}
+
+KelOutputStage::KelOutputStage(long long llOlderSize, std::function<int()> MakeFile) : m_MakeFile(std::move(MakeFile))
 {
     // Without the memory the bytes simply go to the file from the first on.
     const size_t uiWanted = llOlderSize <= 0 ? 0
@@ -57,6 +62,18 @@ KelOutputStage::KelOutputStage(int iDescriptor, long long llOlderSize) : m_iDesc
         if (m_pHeld)
             m_uiCapacity = uiWanted;
     }
+}
+
+bool KelOutputStage::HaveFile()
+{
+    if (m_iDescriptor < 0 && m_MakeFile)
+        m_iDescriptor = m_MakeFile();
+    if (m_iDescriptor < 0)
+    {
+        errno = EIO;
+        return false;
+    }
+    return true;
 }
 
 KelOutputStage::~KelOutputStage()
@@ -115,7 +132,7 @@ bool KelOutputStage::Spill()
     if (!m_bSpilled)
     {
         m_bSpilled = true;
-        if (m_uiHeld > 0 && !WriteAll(m_iDescriptor, m_pHeld.get(), m_uiHeld))
+        if (!HaveFile() || (m_uiHeld > 0 && !WriteAll(m_iDescriptor, m_pHeld.get(), m_uiHeld)))
             m_bFailed = true;
         m_pHeld.reset();
         m_uiCapacity = 0;
@@ -136,7 +153,7 @@ bool KelOutputStage::Store(const char* pData, size_t uiSize)
     }
     if (!Spill())
         return false;
-    if (!WriteAll(m_iDescriptor, pData, uiSize))
+    if (!HaveFile() || !WriteAll(m_iDescriptor, pData, uiSize))
         m_bFailed = true;
     return !m_bFailed;
 }
@@ -165,6 +182,8 @@ int KelOutputStage::CloseStage(void*)
 // Without such streams no output is staged: KelSafeOutputFile never makes
 // a stage, and nothing of it is called.
 KelOutputStage::KelOutputStage(int iDescriptor, long long) : m_iDescriptor(iDescriptor) {}
+
+KelOutputStage::KelOutputStage(long long, std::function<int()> MakeFile) : m_MakeFile(std::move(MakeFile)) {}
 
 KelOutputStage::~KelOutputStage() = default;
 
