@@ -200,6 +200,15 @@ void KelOutputSignalGuard::Hold()
     if (t_iHoldDepth++ > 0)
         return;
     s_iHolders.fetch_add(1);
+    // A signal already waits for the commits in progress: no new one
+    // begins, so that the last of them ends the process soon.
+    if (const int iPending = s_iPending.load(); iPending != 0)
+    {
+        if (s_iHolders.fetch_sub(1) == 1)
+            End(iPending);
+        for (;;)
+            pause();
+    }
     // Without the handlers the default actions would end the process at
     // once: the signals wait, blocked, on this thread.
     if (!s_bHandlersInstalled.load())

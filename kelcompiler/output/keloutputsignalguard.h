@@ -26,7 +26,10 @@
 // while any thread holds is only noted, and the last Release() ends the
 // process. Before they are, a hold blocks the signals on its own thread,
 // which is enough for a program of one thread; a program that commits on
-// several threads calls Install() before it starts them.
+// several threads calls Install() before it starts them. A thread that
+// holds never waits for anything another thread may hold (a folder's lock
+// is taken before the hold): once a signal is noted, no new hold begins,
+// and the last one to end ends the process.
 //
 // On Windows, where the console's control events (Ctrl+C, Ctrl+Break, the
 // console closed) take the place of the signals, Install() sets a console

@@ -280,15 +280,16 @@ int KelSafeOutputFile::CreateTemporaryFile(const std::string& sFolder)
 
 int KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
 {
-    // The name is registered for removal before a signal can end the run.
-    KelHeldSignals Held;
 #if !defined(_WIN32)
     // The file is made and locked while no sweep can look at the folder
-    // (in a commit, the commit holds its lock already).
+    // (in a commit, the commit holds its lock already). The lock comes
+    // before the signals are held: a hold never waits.
     KelOutputFolderLock Folder;
     if (!m_bFolderLocked)
         Folder.Lock({sFolder});
 #endif
+    // The name is registered for removal before a signal can end the run.
+    KelHeldSignals Held;
     for (int iAttempt = 0; iAttempt < 100; ++iAttempt)
     {
         std::string sName = TemporaryName(sFolder);
