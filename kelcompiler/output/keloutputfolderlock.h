@@ -13,8 +13,12 @@
 // folder's lock while it gives a temporary file a name there, so that a
 // sweep (below) never takes a temporary file that is just being made.
 //
-// Each temporary file is itself locked by the run that made it, for as
-// long as the run lives; SweepDeadTemporaries removes the ".kel<number>.tmp"
+// Each lock opens the folder anew, and flock's locks belong to an open
+// description, not to a process: threads of one run that commit into one
+// folder also take their turns.
+//
+// Each temporary file is itself locked by the run that made it before it
+// gets a name, for as long as the run lives; SweepDeadTemporaries removes the ".kel<number>.tmp"
 // of a folder whose lock nobody holds, which is what a run leaves that was
 // killed between giving its temporary file a name and moving it into place.
 //
