@@ -287,6 +287,7 @@ int KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
     KelOutputFolderLock Folder;
     if (!m_bFolderLocked)
         Folder.Lock({sFolder});
+    const KelOutputFolderLock::KelNaming Naming;
 #endif
     // The name is registered for removal before a signal can end the run.
     KelHeldSignals Held;
