@@ -78,6 +78,9 @@ int CompileAndWrite(int argc, char* argv[])
     // No output may replace the source. The source and every output are
     // looked at once, here, before anything is compiled: what was found
     // serves the reading and the outputs' staging too.
+    // The compiler before the set: the staged map reads from the compiler's
+    // buffer until the set is done with it.
+    TamCompiler Compiler;
     KelOutputSet Set;
     TamCompiler::SourceFacts Source;
     const TamCompiler::SourceFacts* pSource = nullptr;
@@ -114,7 +117,6 @@ int CompileAndWrite(int argc, char* argv[])
     // The temporary files of runs killed in these folders go with this run's commit.
     std::vector<KelOutputFolderLock::KelFolderId> SweptFolders;
     Set.SetSweptFolders(&SweptFolders);
-    TamCompiler Compiler;
     std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual, Set, pSource);
     if (Compiler.HadScannerFatalError())
     {

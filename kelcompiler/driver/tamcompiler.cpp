@@ -268,7 +268,10 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 
     const std::string szMapFilename = ReplaceLastThreeCharacters(pFilename, "map");
     KelSafeOutputFile& MapFile = Outputs.Open(szMapFilename);
-    MapFile.Write(Output.m_Map.data(), Output.m_Map.size());
+    // The map's bytes stay with the compiler until the outputs are committed
+    // (or given up): an unchanged map is compared where it is.
+    m_Map = std::move(Output.m_Map);
+    MapFile.WriteBorrowed(m_Map.data(), m_Map.size());
     if (!MapFile.IsOpen())
     {
         PrintText(szMapFilename);

@@ -1,8 +1,10 @@
 #ifndef TAMCOMPILER_H
 #define TAMCOMPILER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KelOutputSet;
 class KelProgram;
@@ -73,6 +75,9 @@ private:
     bool m_bScannerFatalError = false;
     bool m_bOutOfMemory = false;
     std::string m_sFatalErrorMessage;
+    // The map of the last compile, which its staged output reads from until
+    // it is committed: the compiler outlives the commit.
+    std::vector<uint8_t> m_Map;
 };
 
 #endif

@@ -54,7 +54,15 @@ public:
 
     // Whether every byte written so far is still held, none in the file.
     bool IsHeld() const { return !m_bSpilled; }
-    size_t GetHeldSize() const { return m_uiHeld; }
+    size_t GetHeldSize() const { return m_pBorrowed ? m_uiBorrowed : m_uiHeld; }
+
+    // Takes uiSize bytes that stay where they are, unchanged, until the
+    // stage is spilled or closed, as the whole held output: a large output
+    // (a map) is compared with the older file from the caller's own buffer,
+    // and written from there if it differs, never copied. False (nothing
+    // taken) unless they are the first bytes, exactly as many as the older
+    // file has; the caller then writes them as any others.
+    bool Borrow(const void* pData, size_t uiSize);
 
     // Whether the file pPath holds exactly the held bytes, no more, no less.
     // The stream must have been flushed, and every byte still be held.
@@ -84,6 +92,9 @@ private:
     int m_iDescriptor = -1;
     std::function<int()> m_MakeFile;
     std::unique_ptr<char[]> m_pHeld; // of m_uiCapacity bytes
+    const char* m_pBorrowed = nullptr; // held in place of m_pHeld's bytes
+    size_t m_uiBorrowed = 0;
+    long long m_llOlderSize = -1;
     size_t m_uiCapacity = 0;
     size_t m_uiHeld = 0;
     bool m_bSpilled = false;

@@ -462,6 +462,13 @@ void KelSafeOutputFile::Write(const void* pData, size_t uiSize)
         m_bFailed = true;
 }
 
+void KelSafeOutputFile::WriteBorrowed(const void* pData, size_t uiSize)
+{
+    if (m_pFile && m_pStage && !m_bFailed && m_pStage->Borrow(pData, uiSize))
+        return;
+    Write(pData, uiSize);
+}
+
 void KelSafeOutputFile::WriteText(const char* pText)
 {
     if (pText)

@@ -72,6 +72,11 @@ public:
     FILE* GetStream() const { return m_pFile; }
 
     void Write(const void* pData, size_t uiSize);
+    // The same for bytes that stay where they are, unchanged, until the
+    // output is committed or discarded (a compile's own buffer): an output
+    // that replaces a file of as many bytes compares them with it in place,
+    // without a copy in memory or in its temporary file.
+    void WriteBorrowed(const void* pData, size_t uiSize);
     void WriteText(const char* pText);
     void WriteUInt8(uint8_t ucValue) { Write(&ucValue, 1); }
     void WriteUInt16(uint16_t usValue);

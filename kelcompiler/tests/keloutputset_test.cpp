@@ -246,6 +246,54 @@ TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
     EXPECT_EQ(After.st_size, 0);
 }
 
+// The same cases with the output's bytes borrowed from the caller's buffer
+// (as the map is), compared in place, also beyond the cap; the buffer is
+// overwritten after the commit, so a file that read from it then would show.
+TEST_F(KelOutputSetTest, BorrowedBytesKeepTheOlderFileOnlyWhenTheyAreItsVeryBytes)
+{
+    const std::string sName = (m_Folder / "c.out").string();
+    const timespec aOld[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
+    for (const size_t uiSize : g_auiOutputSizes)
+    {
+        const std::string sNew = PatternBytes(uiSize);
+        for (const ComparisonCase& Case : g_aComparisonCases)
+        {
+            SCOPED_TRACE(std::string(Case.pCase) + " of " + std::to_string(uiSize) + " bytes, borrowed");
+            m_Folder.WriteFile("c.out", Case.pOlder(sNew));
+            ASSERT_EQ(chmod(sName.c_str(), 0600), 0);
+            ASSERT_EQ(utimensat(AT_FDCWD, sName.c_str(), aOld, 0), 0);
+            struct stat Before;
+            ASSERT_EQ(stat(sName.c_str(), &Before), 0);
+
+            std::string sBuffer = sNew;
+            {
+                KelOutputSet Outputs;
+                KelSafeOutputFile& C = Outputs.Open(sName);
+                ASSERT_TRUE(C.IsOpen());
+                C.WriteBorrowed(sBuffer.data(), sBuffer.size());
+                ASSERT_TRUE(Outputs.CommitAll());
+            }
+            sBuffer.assign(sBuffer.size(), 'x');
+            struct stat After;
+            ASSERT_EQ(stat(sName.c_str(), &After), 0);
+            EXPECT_EQ(After.st_ino == Before.st_ino, Case.bStays);
+            EXPECT_GT(After.st_mtime, Before.st_mtime);
+            EXPECT_EQ(After.st_mode & 07777, 0600u);
+            EXPECT_TRUE(m_Folder.ReadFile("c.out") == sNew) << "the bytes of c.out";
+            EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
+        }
+    }
+    // Bytes written after borrowed ones follow them.
+    const std::string sFirst = PatternBytes(1000);
+    m_Folder.WriteFile("c.out", sFirst);
+    KelOutputSet Outputs;
+    KelSafeOutputFile& C = Outputs.Open(sName);
+    C.WriteBorrowed(sFirst.data(), sFirst.size());
+    C.WriteText("more");
+    ASSERT_TRUE(Outputs.CommitAll());
+    EXPECT_TRUE(m_Folder.ReadFile("c.out") == sFirst + "more");
+}
+
 // The older file changes after the output was opened and written with its
 // bytes: what it holds when the output is committed decides.
 TEST_F(KelOutputSetTest, OlderFileChangedBeforeCommitIsReplaced)
