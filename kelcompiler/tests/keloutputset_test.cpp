@@ -246,6 +246,48 @@ TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
     EXPECT_EQ(After.st_size, 0);
 }
 
+// An older file its user may write, in a folder the user may not write: no
+// temporary file could be made there, so the output is refused when it is
+// opened (as it was when the temporary file was made then), not only when it
+// turns out to differ, and nothing changes.
+TEST_F(KelOutputSetTest, ReplaceInAFolderTheUserMayNotWriteIsRefusedWhenOpened)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another user";
+    constexpr int ciNobody = 65534;
+    m_Folder.WriteFile("c.out", "older c");
+    for (const char* pName : {"", "a.out", "b.out", "c.out"})
+        ASSERT_EQ(chown((m_Folder / pName).c_str(), ciNobody, ciNobody), 0) << pName;
+    ASSERT_EQ(chmod(m_Folder.GetPath().c_str(), 0555), 0);
+    const auto Before = m_Folder.Describe();
+    KelChildConditions Conditions;
+    Conditions.WorkingFolder = m_Folder.GetPath();
+    Conditions.iUser = ciNobody;
+    Conditions.iGroup = ciNobody;
+    KelChildProcess Child;
+    ASSERT_TRUE(Child.Start(
+        [this]
+        {
+            KelOutputSet Outputs;
+            // The same bytes and other bytes: both refused at once.
+            KelSafeOutputFile& Same = Outputs.Open((m_Folder / "c.out").string());
+            KelSafeOutputFile& Other = Outputs.Open((m_Folder / "a.out").string());
+            const bool bSameOpen = Same.IsOpen();
+            const bool bOtherOpen = Other.IsOpen();
+            const bool bCommitted = Outputs.CommitAll();
+            std::printf("%s %s %s\n", bSameOpen ? "open" : "refused", bOtherOpen ? "open" : "refused",
+                        bCommitted ? "committed" : "failed");
+            std::fflush(stdout);
+            return 0;
+        },
+        Conditions));
+    Child.Wait();
+    ASSERT_EQ(chmod(m_Folder.GetPath().c_str(), 0755), 0);
+    EXPECT_EQ(DescribeEnd(Child), "exit status 0");
+    EXPECT_EQ(Child.GetOutput(), "refused refused failed\n");
+    EXPECT_EQ(m_Folder.Describe(), Before);
+}
+
 // The same cases with the output's bytes borrowed from the caller's buffer
 // (as the map is), compared in place, also beyond the cap; the buffer is
 // overwritten after the commit, so a file that read from it then would show.
