@@ -13,6 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -69,25 +75,49 @@ int CompileAndWrite(int argc, char* argv[])
     const std::string sImage = TamCompiler::ReplaceLastThreeCharacters(argv[1], "bin");
     const std::string sMap = TamCompiler::ReplaceLastThreeCharacters(argv[1], "map");
 
-    // No output may replace the source.
-    std::vector<std::string> Outputs = {sImage, sMap};
-    if (bCreateManual)
-        Outputs.insert(Outputs.end(), {g_szFunctionTableFilename, "Contents.htm", "Manual.htm"});
-    for (const std::string& sOutput : Outputs)
+    // No output may replace the source. The source and every output are
+    // looked at once, here, before anything is compiled: what was found
+    // serves the reading and the outputs' staging too.
+    // The compiler before the set: the staged map reads from the compiler's
+    // buffer until the set is done with it.
+    TamCompiler Compiler;
+    KelOutputSet Set;
+    TamCompiler::SourceFacts Source;
+    const TamCompiler::SourceFacts* pSource = nullptr;
+#if !defined(_WIN32)
+    struct stat SourceInfo;
+    if (stat(argv[1], &SourceInfo) == 0)
     {
-        if (KelOutputSet::IsSameFile(argv[1], sOutput))
+        Source.m_bFolder = S_ISDIR(SourceInfo.st_mode);
+        Source.m_ullSize = static_cast<unsigned long long>(SourceInfo.st_size);
+        pSource = &Source;
+    }
+#endif
+    const std::string asManual[] = {g_szFunctionTableFilename, "Contents.htm", "Manual.htm"};
+    const std::string asOutputs[] = {sImage, sMap};
+    for (int iList = 0; iList < (bCreateManual ? 2 : 1); ++iList)
+    {
+        for (const std::string& sOutput : iList == 0 ? std::span<const std::string>(asOutputs) : std::span<const std::string>(asManual))
         {
-            PrintText("Output file " + sOutput + " is the source file.\n");
-            return 0;
+            const KelOutputTarget& Target = Set.Inspect(sOutput);
+#if !defined(_WIN32)
+            const bool bIsSource = pSource && Target.IsFile(static_cast<unsigned long long>(SourceInfo.st_dev),
+                                                            static_cast<unsigned long long>(SourceInfo.st_ino));
+#else
+            const bool bIsSource = KelOutputSet::IsSameFile(argv[1], Target.GetName());
+#endif
+            if (bIsSource)
+            {
+                PrintText("Output file " + sOutput + " is the source file.\n");
+                return 0;
+            }
         }
     }
 
-    KelOutputSet Set;
     // The temporary files of runs killed in these folders go with this run's commit.
     std::vector<KelOutputFolderLock::KelFolderId> SweptFolders;
     Set.SetSweptFolders(&SweptFolders);
-    TamCompiler Compiler;
-    std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual, Set);
+    std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual, Set, pSource);
     if (Compiler.HadScannerFatalError())
     {
         // The scanner's fatal errors go to standard error only.
@@ -135,7 +165,9 @@ namespace
 int RunKelCompiler(int argc, char* argv[])
 {
     KeepLargeBlocksOnTheHeap();
-    KelOutputSignalGuard::Install();
+    // The signals' handlers come with the first temporary file that has a
+    // name (KelOutputSignalGuard); SIGPIPE and SIGXFSZ are ignored before
+    // the first write.
     try
     {
         return CompileAndWrite(argc, argv);

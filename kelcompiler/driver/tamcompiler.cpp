@@ -21,6 +21,13 @@
 #include <string_view>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 // The function table file's fixed header values.
@@ -28,18 +35,6 @@ constexpr uint32_t g_ciFunctionTableLeadingValue = 100;
 constexpr uint32_t g_ciEndAIFunctions = 133; // every AI function identifier lies below this
 constexpr uint32_t g_ciDriverVersion = 0;
 constexpr uint32_t g_ciEndDriverFunctions = 0;
-
-FILE* OpenSource(const char* pFilename)
-{
-    // A folder opens on some systems but is no source: treat it as one that
-    // cannot be opened.
-    std::error_code Error;
-    if (std::filesystem::is_directory(KelUtf8Path::ToPath(pFilename), Error))
-        return nullptr;
-    // Binary: the scanner itself turns carriage return and line feed pairs
-    // into newlines, the same on every platform.
-    return KelUtf8Path::Open(pFilename, "rb");
-}
 
 // How reading a source ended.
 enum class KelSourceRead
@@ -49,28 +44,130 @@ enum class KelSourceRead
     TooLarge // more than KelSourceSizeLimit::m_ciMaxBytes
 };
 
-// Reads straight into one block, at the size the file has when it is opened
-// (a hint: a file that changes meanwhile is read to its end all the same),
-// so that a long script is neither copied nor moved while it grows. The
-// block is not zeroed first: the read fills it. A NUL follows the
+// The source file, open for reading. On POSIX systems it is read through its
+// descriptor: a stream would ask the system for the file's size again, and
+// copy every byte through a buffer of its own.
+class KelSourceReader
+{
+public:
+    KelSourceReader() = default;
+    ~KelSourceReader()
+    {
+#if defined(_WIN32)
+        if (m_pFile)
+            std::fclose(m_pFile);
+#else
+        if (m_iDescriptor >= 0)
+            close(m_iDescriptor);
+#endif
+    }
+    KelSourceReader(const KelSourceReader&) = delete;
+    KelSourceReader& operator=(const KelSourceReader&) = delete;
+
+    // False when the source cannot be opened. A folder opens on some
+    // systems but is no source: it is one that cannot be opened.
+    bool Open(const char* pFilename, const TamCompiler::SourceFacts* pFacts)
+    {
+        if (pFacts ? pFacts->m_bFolder : IsFolder(pFilename))
+            return false;
+#if defined(_WIN32)
+        // Binary: the scanner itself turns carriage return and line feed
+        // pairs into newlines, the same on every platform.
+        m_pFile = KelUtf8Path::Open(pFilename, "rb");
+        if (!m_pFile)
+            return false;
+        std::error_code Error;
+        const uintmax_t uiSize = pFacts ? pFacts->m_ullSize : std::filesystem::file_size(KelUtf8Path::ToPath(pFilename), Error);
+        m_bSizeKnown = !Error;
+        m_ullSize = uiSize;
+#else
+        m_iDescriptor = open(pFilename, O_RDONLY | O_CLOEXEC);
+        if (m_iDescriptor < 0)
+            return false;
+        struct stat Info;
+        if (pFacts)
+        {
+            m_bSizeKnown = true;
+            m_ullSize = pFacts->m_ullSize;
+        }
+        else if (fstat(m_iDescriptor, &Info) == 0)
+        {
+            m_bSizeKnown = true;
+            m_ullSize = static_cast<unsigned long long>(Info.st_size);
+        }
+#endif
+        return true;
+    }
+
+    // The size the file had when it was looked at, if that is known: a hint.
+    bool IsSizeKnown() const { return m_bSizeKnown; }
+    unsigned long long GetSize() const { return m_ullSize; }
+
+    // Reads up to uiWanted bytes; fewer only at the end of the file or on a
+    // read error (then HadError()).
+    size_t Read(char* pBuffer, size_t uiWanted)
+    {
+#if defined(_WIN32)
+        const size_t uiRead = std::fread(pBuffer, 1, uiWanted, m_pFile);
+        m_bError = m_bError || std::ferror(m_pFile);
+        return uiRead;
+#else
+        size_t uiRead = 0;
+        while (uiRead < uiWanted)
+        {
+            const ssize_t iRead = read(m_iDescriptor, pBuffer + uiRead, uiWanted - uiRead);
+            if (iRead < 0 && errno == EINTR)
+                continue;
+            if (iRead <= 0)
+            {
+                m_bError = m_bError || iRead < 0;
+                break;
+            }
+            uiRead += static_cast<size_t>(iRead);
+        }
+        return uiRead;
+#endif
+    }
+
+    bool HadError() const { return m_bError; }
+
+private:
+    static bool IsFolder(const char* pFilename)
+    {
+        std::error_code Error;
+        return std::filesystem::is_directory(KelUtf8Path::ToPath(pFilename), Error);
+    }
+
+#if defined(_WIN32)
+    FILE* m_pFile = nullptr;
+#else
+    int m_iDescriptor = -1;
+#endif
+    bool m_bSizeKnown = false;
+    unsigned long long m_ullSize = 0;
+    bool m_bError = false;
+};
+
+// Reads straight into one block, at the size the file has when it is looked
+// at (a hint: a file that changes meanwhile is read to its end all the
+// same), so that a long script is neither copied nor moved while it grows.
+// The block is not zeroed first: the read fills it. A NUL follows the
 // ruiLength bytes, so that the scanner can read them where they are. No
 // more than the limit and one byte is ever read: a device or a pipe may
 // never end.
-KelSourceRead ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<char[]>& rpBytes, size_t& ruiLength)
+KelSourceRead ReadWholeFile(KelSourceReader& Source, std::unique_ptr<char[]>& rpBytes, size_t& ruiLength)
 {
     constexpr size_t ciLimit = KelSourceSizeLimit::m_ciMaxBytes;
-    std::error_code Error;
-    const uintmax_t uiSize = std::filesystem::file_size(KelUtf8Path::ToPath(pFilename), Error);
-    if (!Error && uiSize > ciLimit)
+    if (Source.IsSizeKnown() && Source.GetSize() > ciLimit)
         return KelSourceRead::TooLarge;
-    size_t uiCapacity = !Error ? static_cast<size_t>(uiSize) + 1 : 64 * 1024;
+    size_t uiCapacity = Source.IsSizeKnown() ? static_cast<size_t>(Source.GetSize()) + 1 : 64 * 1024;
     std::unique_ptr<char[]> pBytes = std::make_unique_for_overwrite<char[]>(uiCapacity + 1); // and the NUL
     KelHugePages::Advise(pBytes.get(), uiCapacity + 1);
     size_t uiLength = 0;
     for (;;)
     {
         const size_t uiWanted = uiCapacity - uiLength;
-        const size_t uiRead = std::fread(pBytes.get() + uiLength, 1, uiWanted, pFile);
+        const size_t uiRead = Source.Read(pBytes.get() + uiLength, uiWanted);
         uiLength += uiRead;
         if (uiRead < uiWanted)
             break;
@@ -86,7 +183,7 @@ KelSourceRead ReadWholeFile(const char* pFilename, FILE* pFile, std::unique_ptr<
     pBytes[uiLength] = '\0';
     rpBytes = std::move(pBytes);
     ruiLength = uiLength;
-    return std::ferror(pFile) ? KelSourceRead::Failed : KelSourceRead::Read;
+    return Source.HadError() ? KelSourceRead::Failed : KelSourceRead::Read;
 }
 }
 
@@ -98,7 +195,8 @@ std::string TamCompiler::ReplaceLastThreeCharacters(const char* pFilename, const
     return sName;
 }
 
-std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCreateManual, KelOutputSet& Outputs)
+std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCreateManual, KelOutputSet& Outputs,
+                                                 const SourceFacts* pFacts)
 {
     if (!pFilename)
         return nullptr;
@@ -116,15 +214,17 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 
     std::unique_ptr<char[]> pSourceBytes;
     size_t uiSourceLength = 0;
-    FILE* pSource = OpenSource(pFilename);
-    if (!pSource)
+    KelSourceRead eRead;
     {
-        PrintText(pFilename);
-        PrintText("\nTamCompiler::Compile : file could not be opened\n");
-        return nullptr;
+        KelSourceReader Source;
+        if (!Source.Open(pFilename, pFacts))
+        {
+            PrintText(pFilename);
+            PrintText("\nTamCompiler::Compile : file could not be opened\n");
+            return nullptr;
+        }
+        eRead = ReadWholeFile(Source, pSourceBytes, uiSourceLength);
     }
-    const KelSourceRead eRead = ReadWholeFile(pFilename, pSource, pSourceBytes, uiSourceLength);
-    std::fclose(pSource);
     if (eRead == KelSourceRead::TooLarge)
     {
         PrintText(pFilename);
@@ -168,7 +268,10 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
 
     const std::string szMapFilename = ReplaceLastThreeCharacters(pFilename, "map");
     KelSafeOutputFile& MapFile = Outputs.Open(szMapFilename);
-    MapFile.Write(Output.m_Map.data(), Output.m_Map.size());
+    // The map's bytes stay with the compiler until the outputs are committed
+    // (or given up): an unchanged map is compared where it is.
+    m_Map = std::move(Output.m_Map);
+    MapFile.WriteBorrowed(m_Map.data(), m_Map.size());
     if (!MapFile.IsOpen())
     {
         PrintText(szMapFilename);

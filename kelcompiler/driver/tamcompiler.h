@@ -1,8 +1,10 @@
 #ifndef TAMCOMPILER_H
 #define TAMCOMPILER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KelOutputSet;
 class KelProgram;
@@ -15,6 +17,15 @@ class KelVMAtom;
 class TamCompiler
 {
 public:
+    // What the program found when it looked at the source before compiling:
+    // one look serves the refusal of an output that is the source, the
+    // refusal of a folder and the size of the block the source is read into.
+    struct SourceFacts
+    {
+        bool m_bFolder = false;
+        unsigned long long m_ullSize = 0;
+    };
+
     TamCompiler() = default;
     TamCompiler(const TamCompiler&) = delete;
     TamCompiler& operator=(const TamCompiler&) = delete;
@@ -23,7 +34,10 @@ public:
     // is written first. Returns the program image, or null when there is
     // nothing to save (the reason has been printed). Writes the map file of
     // a successful compile.
-    std::unique_ptr<KelProgram> Compile(const char* pFilename, bool bCreateManual, KelOutputSet& Outputs);
+    // pFacts: what a look at the source found, if the caller looked (and
+    // found it); null to look here.
+    std::unique_ptr<KelProgram> Compile(const char* pFilename, bool bCreateManual, KelOutputSet& Outputs,
+                                        const SourceFacts* pFacts = nullptr);
     std::unique_ptr<KelProgram> Compile(const char* pFilename, bool bCreateManual);
 
     // Replaces the data table of pProgram by one atom per symbol of the
@@ -61,6 +75,9 @@ private:
     bool m_bScannerFatalError = false;
     bool m_bOutOfMemory = false;
     std::string m_sFatalErrorMessage;
+    // The map of the last compile, which its staged output reads from until
+    // it is committed: the compiler outlives the commit.
+    std::vector<uint8_t> m_Map;
 };
 
 #endif

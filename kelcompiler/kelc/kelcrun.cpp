@@ -25,6 +25,10 @@
 #include <system_error>
 #include <thread>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 // One spelling for every name of a file, existing or not, so that two
@@ -38,6 +42,34 @@ std::string GetPlace(const std::string& sPath)
         Place = std::filesystem::absolute(Path, Error).lexically_normal();
     return KelUtf8Path::ToUtf8(Place);
 }
+
+#if !defined(_WIN32)
+// The places of the run's files, one look at each name: the folders' own
+// places are found once for all the names in them. A name that is a link
+// takes the long way, which follows it.
+class KelcPlaces
+{
+public:
+    // The place of sPath and what its name is (links not followed; *pbFound
+    // false when there is nothing of that name).
+    std::string Find(const std::string& sPath, struct stat* pInfo, bool* pbFound)
+    {
+        *pbFound = lstat(sPath.c_str(), pInfo) == 0;
+        const size_t uiSlash = sPath.rfind('/');
+        const std::string sLeaf = uiSlash == std::string::npos ? sPath : sPath.substr(uiSlash + 1);
+        if ((*pbFound && S_ISLNK(pInfo->st_mode)) || sLeaf.empty() || sLeaf == "." || sLeaf == "..")
+            return GetPlace(sPath);
+        const std::string sFolder = uiSlash == std::string::npos ? "." : uiSlash == 0 ? "/" : sPath.substr(0, uiSlash);
+        auto it = m_Folders.find(sFolder);
+        if (it == m_Folders.end())
+            it = m_Folders.emplace(sFolder, GetPlace(sFolder)).first;
+        return it->second.ends_with('/') ? it->second + sLeaf : it->second + "/" + sLeaf;
+    }
+
+private:
+    std::map<std::string, std::string> m_Folders;
+};
+#endif
 
 std::string Quote(const std::string& sName)
 {
@@ -100,9 +132,35 @@ bool KelcRun::Prepare(std::string& rsError)
         std::string m_sName;
     };
     std::map<std::string, Use> Uses;
+#if !defined(_WIN32)
+    // What each script's name leads to, for the output that would be the
+    // script itself.
+    struct KelcFileId
+    {
+        bool m_bFound = false;
+        dev_t m_Device = 0;
+        ino_t m_Inode = 0;
+    };
+    KelcPlaces Places;
+    std::vector<KelcFileId> ScriptIds(m_Options.m_Scripts.size());
+    for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
+    {
+        if (IsStandardInput(m_Options.m_Scripts[i]))
+            continue;
+        struct stat Info;
+        bool bFound = false;
+        std::string sPlace = Places.Find(m_Options.m_Scripts[i], &Info, &bFound);
+        if (bFound && S_ISLNK(Info.st_mode))
+            bFound = stat(m_Options.m_Scripts[i].c_str(), &Info) == 0;
+        if (bFound)
+            ScriptIds[i] = {true, Info.st_dev, Info.st_ino};
+        Uses.try_emplace(std::move(sPlace), Use{i, true, m_Options.m_Scripts[i]});
+    }
+#else
     for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
         if (!IsStandardInput(m_Options.m_Scripts[i]))
             Uses.try_emplace(GetPlace(m_Options.m_Scripts[i]), Use{i, true, m_Options.m_Scripts[i]});
+#endif
 
     m_Names.resize(m_Options.m_Scripts.size());
     for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
@@ -116,12 +174,24 @@ bool KelcRun::Prepare(std::string& rsError)
             Outputs.push_back(Names.m_sMap);
         for (const std::string& sOutput : Outputs)
         {
-            if (!IsStandardInput(sScript) && KelOutputSet::IsSameFile(sScript, sOutput))
+#if !defined(_WIN32)
+            struct stat Info;
+            bool bFound = false;
+            std::string sPlace = Places.Find(sOutput, &Info, &bFound);
+            if (bFound && S_ISLNK(Info.st_mode))
+                bFound = stat(sOutput.c_str(), &Info) == 0;
+            const bool bIsScript =
+                bFound && ScriptIds[i].m_bFound && ScriptIds[i].m_Device == Info.st_dev && ScriptIds[i].m_Inode == Info.st_ino;
+#else
+            const bool bIsScript = !IsStandardInput(sScript) && KelOutputSet::IsSameFile(sScript, sOutput);
+            std::string sPlace = GetPlace(sOutput);
+#endif
+            if (bIsScript)
             {
                 rsError = "the output " + Quote(sOutput) + " of " + Quote(sScript) + " is the script itself";
                 return false;
             }
-            const auto [it, bNew] = Uses.try_emplace(GetPlace(sOutput), Use{i, false, sOutput});
+            const auto [it, bNew] = Uses.try_emplace(std::move(sPlace), Use{i, false, sOutput});
             if (bNew)
                 continue;
             const Use& Earlier = it->second;
@@ -173,6 +243,7 @@ int KelcRun::Run()
             for (size_t i = 0; i < m_Options.m_Scripts.size(); ++i)
             {
                 KelcCompiledScript Script = CompileGuarded(i, m_Compiler);
+                WriteOutputs(i, Script, m_SweptFolders);
                 iStatus = std::max(iStatus, FinishScript(i, Script));
             }
     }
@@ -262,45 +333,48 @@ int KelcRun::FinishScript(size_t uiScript, KelcCompiledScript& Script)
         ReportProblem(Script.m_sProblemFile, Script.m_sProblem);
         return Script.m_iStatus;
     }
+    if (!Script.m_sOutputProblem.empty())
+        ReportProblem(sScript, Script.m_sOutputProblem);
+    return Script.m_iStatus;
+}
 
-    const int iStatus = Script.m_iStatus;
-    if (m_Options.m_bCheck)
-        return iStatus;
+void KelcRun::WriteOutputs(size_t uiScript, KelcCompiledScript& Script,
+                           std::vector<KelOutputFolderLock::KelFolderId>& rSwept) const
+{
+    if (Script.m_bHasProblem || m_Options.m_bCheck || Script.m_bOutputsDone)
+        return;
+    Script.m_bOutputsDone = true;
+    const std::string sScript = GetScriptName(uiScript);
+    std::string sError;
+    const KelcOutputNames& Names = m_Names[uiScript];
     try
     {
-        return WriteOutputs(uiScript, Script);
+        if (Script.m_iStatus != m_ciCompiled)
+        {
+            if (!KelcScriptOutputs::RemoveOlder(Names, rSwept, sError))
+            {
+                Script.m_sOutputProblem = sError;
+                Script.m_iStatus = m_ciTrouble;
+            }
+            return;
+        }
+        const KelCompileOutput& Output = Script.m_Output;
+        if (!KelcScriptOutputs::Write(Names, *Output.m_pProgram, Output.m_iNumberOfFunctionsInSymbolTable,
+                                      Output.m_Map, rSwept, sError))
+        {
+            Script.m_sOutputProblem = sError;
+            Script.m_iStatus = m_ciTrouble;
+        }
     }
     catch (const std::bad_alloc&)
     {
         // Whatever was staged is gone; nothing has been replaced.
-        ReportProblem(sScript, "cannot compile " + Quote(sScript) + ": out of memory");
-        return m_ciTrouble;
+        Script.m_sOutputProblem = "cannot compile " + Quote(sScript) + ": out of memory";
+        Script.m_iStatus = m_ciTrouble;
     }
-}
-
-int KelcRun::WriteOutputs(size_t uiScript, const KelcCompiledScript& Script)
-{
-    const std::string sScript = GetScriptName(uiScript);
-    const int iStatus = Script.m_iStatus;
-    std::string sError;
-    const KelcOutputNames& Names = m_Names[uiScript];
-    if (iStatus != m_ciCompiled)
-    {
-        if (!KelcScriptOutputs::RemoveOlder(Names, m_SweptFolders, sError))
-        {
-            ReportProblem(sScript, sError);
-            return m_ciTrouble;
-        }
-        return iStatus;
-    }
-    const KelCompileOutput& Output = Script.m_Output;
-    if (!KelcScriptOutputs::Write(Names, *Output.m_pProgram, Output.m_iNumberOfFunctionsInSymbolTable, Output.m_Map,
-                                  m_SweptFolders, sError))
-    {
-        ReportProblem(sScript, sError);
-        return m_ciTrouble;
-    }
-    return m_ciCompiled;
+    // The image and the map are on disk: their memory goes now, not when
+    // the script's turn to be printed comes.
+    Script.m_Output = KelCompileOutput();
 }
 
 KelcRun::KelcCompiledScript KelcRun::CompileGuarded(size_t uiScript, KelScriptCompiler& Compiler) const
@@ -332,9 +406,12 @@ void KelcRun::CompileOnThreads(size_t uiJobs, int& riStatus)
     std::atomic<size_t> uiNext = 0;
     auto Work = [&] {
         KelScriptCompiler Compiler;
+        // Each job sweeps each folder once (see KelOutputFolderLock).
+        std::vector<KelOutputFolderLock::KelFolderId> Swept;
         for (size_t i; (i = uiNext++) < uiScripts;)
         {
             KelcCompiledScript Script = CompileGuarded(i, Compiler);
+            WriteOutputs(i, Script, Swept);
             const std::lock_guard<std::mutex> Guard(Lock);
             Done[i] = std::move(Script);
             Ready.notify_all();

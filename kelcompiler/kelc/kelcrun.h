@@ -18,10 +18,11 @@ class KelcDiagnosticPrinter;
 // is read, compiled, its diagnostics printed, and then either its image and
 // map are written together, or (when it has errors) the image and map an
 // earlier run left are removed. A script that cannot be read or written
-// does not stop the others. With more than one job the scripts are read and
-// compiled on as many threads at once, each with a compiler of its own; the
-// diagnostics are printed and the outputs written in script order, so the
-// run prints and writes what it would one script after another.
+// does not stop the others. With more than one job the scripts are read,
+// compiled and their outputs written or removed on as many threads at once,
+// each with a compiler of its own; the diagnostics (and any problem with a
+// script's outputs) are printed in script order, so the run prints and
+// writes what it would one script after another.
 class KelcRun
 {
 public:
@@ -60,15 +61,22 @@ private:
         // counts in.
         std::vector<std::vector<KelcLocatedDiagnostic>> m_Diagnostics;
         KelCompileOutput m_Output;
+        // Once its outputs are written or removed: the problem found then
+        // (empty when none), reported after the diagnostics.
+        bool m_bOutputsDone = false;
+        std::string m_sOutputProblem;
     };
 
     KelcCompiledScript CompileScript(size_t uiScript, KelScriptCompiler& Compiler) const;
     // CompileScript, with running out of memory outside the compile taken as
     // the script's problem.
     KelcCompiledScript CompileGuarded(size_t uiScript, KelScriptCompiler& Compiler) const;
-    // Prints what the compile found and writes or removes the outputs.
+    // Writes or removes the script's outputs (on the thread that compiled
+    // it), and sets m_iStatus, m_bOutputsDone and m_sOutputProblem.
+    void WriteOutputs(size_t uiScript, KelcCompiledScript& Script,
+                      std::vector<KelOutputFolderLock::KelFolderId>& rSwept) const;
+    // Prints what the compile and the outputs found; the script's status.
     int FinishScript(size_t uiScript, KelcCompiledScript& Script);
-    int WriteOutputs(size_t uiScript, const KelcCompiledScript& Script);
     void CompileOnThreads(size_t uiJobs, int& riStatus);
     // The name a script goes by in its diagnostics.
     std::string GetScriptName(size_t uiScript) const;
@@ -83,7 +91,7 @@ private:
     std::vector<KelcDiagnosticPrinter*> m_Printers;
     std::unique_ptr<KelcDiagnosticPrinter> m_pSarifLog;
     std::vector<KelcOutputNames> m_Names; // one per script, unless --check
-    std::vector<KelOutputFolderLock::KelFolderId> m_SweptFolders; // of dead runs' temporary files
+    std::vector<KelOutputFolderLock::KelFolderId> m_SweptFolders; // of dead runs' temporary files, one job
     // One compiler for all scripts of the run: its memory serves each.
     KelScriptCompiler m_Compiler;
 };

@@ -93,7 +93,7 @@ bool KelcScriptOutputs::Write(const KelcOutputNames& Names, const KelProgram& Pr
     {
         KelSafeOutputFile& MapFile = Outputs.Open(Names.m_sMap);
         if (MapFile.IsOpen())
-            MapFile.Write(Map.data(), Map.size());
+            MapFile.WriteBorrowed(Map.data(), Map.size()); // Map lives until the commit below
     }
     // An image too large for the format's 31-bit sizes is refused before a
     // byte of it is written.

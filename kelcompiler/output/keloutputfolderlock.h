@@ -13,8 +13,14 @@
 // folder's lock while it gives a temporary file a name there, so that a
 // sweep (below) never takes a temporary file that is just being made.
 //
-// Each temporary file is itself locked by the run that made it, for as
-// long as the run lives; SweepDeadTemporaries removes the ".kel<number>.tmp"
+// The locks of one process share each folder's flock: the first takes it,
+// the last gives it back. Its jobs write files of their own, so they need
+// not wait for each other; other processes wait for all of them. A sweep
+// and the naming of a temporary file (KelNaming) still exclude each other
+// within the process.
+//
+// Each temporary file is itself locked by the run that made it before it
+// gets a name, for as long as the run lives; SweepDeadTemporaries removes the ".kel<number>.tmp"
 // of a folder whose lock nobody holds, which is what a run leaves that was
 // killed between giving its temporary file a name and moving it into place.
 //
@@ -52,6 +58,17 @@ public:
 
     // Whether sName is a temporary file's name: ".kel", digits, ".tmp".
     static bool IsTemporaryName(const char* pName);
+
+    // While this lives, no other thread of the process sweeps: a temporary
+    // file made with its name (and then locked) is safe from the sweeps of
+    // the process's own other locks, which share the folder's lock.
+    struct KelNaming
+    {
+        KelNaming();
+        ~KelNaming();
+        KelNaming(const KelNaming&) = delete;
+        KelNaming& operator=(const KelNaming&) = delete;
+    };
 
 private:
     struct KelLockedFolder

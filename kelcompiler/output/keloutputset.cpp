@@ -3,6 +3,7 @@
 #include "keloutputsignalguard.h"
 #include "kelutf8path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -21,8 +22,23 @@ struct KelHeldSignals
 KelSafeOutputFile& KelOutputSet::Open(const std::string& sFilename)
 {
     m_Files.push_back(std::make_unique<KelSafeOutputFile>());
-    m_Files.back()->Open(sFilename);
+    const auto itInspected = std::find_if(m_Inspected.begin(), m_Inspected.end(),
+                                          [&](const std::unique_ptr<KelOutputTarget>& pTarget)
+                                          { return pTarget->GetName() == sFilename; });
+    if (itInspected != m_Inspected.end())
+    {
+        m_Files.back()->Open(**itInspected);
+        m_Inspected.erase(itInspected);
+    }
+    else
+        m_Files.back()->Open(sFilename);
     return *m_Files.back();
+}
+
+const KelOutputTarget& KelOutputSet::Inspect(const std::string& sFilename)
+{
+    m_Inspected.push_back(std::make_unique<KelOutputTarget>(sFilename));
+    return *m_Inspected.back();
 }
 
 KelSafeOutputFile& KelOutputSet::OpenLast(const std::string& sFilename)
@@ -84,11 +100,19 @@ bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount
     for (size_t i = 0; i < uiCount; ++i)
     {
         if (apFiles[i]->IsOpen() && apFiles[i]->m_eKind != Kind::InPlace)
-            Folders.push_back(apFiles[i]->GetFolder());
+        {
+            std::string sFolder = apFiles[i]->GetFolder();
+            if (std::find(Folders.begin(), Folders.end(), sFolder) == Folders.end())
+                Folders.push_back(std::move(sFolder));
+        }
     }
     KelOutputFolderLock Lock;
     if (!Folders.empty())
         Lock.Lock(Folders);
+    // A temporary file made from here on (an output held in memory that
+    // turns out to differ) is made under these locks.
+    for (size_t i = 0; i < uiCount; ++i)
+        apFiles[i]->m_bFolderLocked = true;
     // Every output complete, before anything is touched.
     for (size_t i = 0; i < uiCount && !pFailed; ++i)
     {

@@ -51,6 +51,11 @@ public:
     // The same for the output that is moved into place last.
     KelSafeOutputFile& OpenLast(const std::string& sFilename);
 
+    // Looks at an output's name ahead (see KelOutputTarget), so that a
+    // program can refuse an output before it compiles; Open or OpenLast of
+    // that name later stage it from what was found, without looking again.
+    const KelOutputTarget& Inspect(const std::string& sFilename);
+
     // After each commit, the folders it locked are swept of the temporary
     // files of dead runs (KelOutputFolderLock::SweepDeadTemporaries), each
     // folder once per list: a run keeps one list for all its sets.
@@ -89,6 +94,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<KelSafeOutputFile>> m_Files;
+    std::vector<std::unique_ptr<KelOutputTarget>> m_Inspected; // not opened yet
     std::unique_ptr<KelSafeOutputFile> m_pFailed; // kept for its name
     bool m_bFailedAfterOpening = false;
     std::vector<KelOutputFolderLock::KelFolderId>* m_pSwept = nullptr;

@@ -13,6 +13,7 @@
 #endif
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -21,8 +22,8 @@ namespace
 // A handler may read these at any moment: each slot is either null or a
 // name that stays valid until the slot is cleared.
 static_assert(std::atomic<const char*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<const char*> s_apNames[KelOutputSignalGuard::m_ciMaxNames];
-bool s_bInstalled = false;
 
 #if !defined(_WIN32)
 void RemoveNamedFiles()
@@ -52,7 +53,7 @@ CRITICAL_SECTION& CommitLock()
     } s_Lock;
     return s_Lock.Section;
 }
-int s_iHoldDepth = 0; // of the program's own thread
+int s_iHoldDepth = 0; // of the thread inside the lock
 
 BOOL WINAPI EndOnControl(DWORD dwEvent)
 {
@@ -60,18 +61,36 @@ BOOL WINAPI EndOnControl(DWORD dwEvent)
     EnterCriticalSection(&CommitLock());
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+void InstallHandlers()
+{
+    static const bool s_bInstalled = []
+    {
+        CommitLock();
+        SetConsoleCtrlHandler(EndOnControl, TRUE);
+        return true;
+    }();
+    (void)s_bInstalled;
+}
 #else
 const int s_aiRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int s_iHoldDepth = 0;
-sigset_t s_HeldMask;
 
-// Installed with SA_RESETHAND: the signal raised again below is handled by
-// the default action, which ends the process as soon as this returns.
-void RemoveAndEnd(int iSignal)
-{
-    RemoveNamedFiles();
-    raise(iSignal);
-}
+// Threads that hold the signals now, a signal that came in meanwhile (0
+// none), and whether the process is being ended. The handler and the last
+// thread to release meet through them: the handler notes the signal and
+// then looks for holders, a releasing thread counts itself out and then
+// looks for a signal, so at least one of the two sees the other.
+std::atomic<int> s_iHolders{0};
+std::atomic<int> s_iPending{0};
+std::atomic<bool> s_bEnding{false};
+std::atomic<bool> s_bHandlersInstalled{false};
+std::atomic<bool> s_bWriteSignalsIgnored{false};
+
+// The hold of this thread: how deep, and the mask to go back to when it
+// blocked the signals itself.
+thread_local int t_iHoldDepth = 0;
+thread_local bool t_bBlocked = false;
+thread_local sigset_t t_HeldMask;
 
 sigset_t RemovingSignals()
 {
@@ -81,38 +100,82 @@ sigset_t RemovingSignals()
         sigaddset(&Set, iSignal);
     return Set;
 }
+
+// Removes the named temporary files and ends the process by iSignal. Only
+// async-signal-safe calls: this runs in the handler, or on the thread whose
+// release let a noted signal through.
+[[noreturn]] void End(int iSignal)
+{
+    if (s_bEnding.exchange(true))
+    {
+        for (;;)
+            pause(); // another thread ends the process
+    }
+    RemoveNamedFiles();
+    struct sigaction Default = {};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    sigaction(iSignal, &Default, nullptr);
+    sigset_t Set;
+    sigemptyset(&Set);
+    sigaddset(&Set, iSignal);
+    pthread_sigmask(SIG_UNBLOCK, &Set, nullptr);
+    raise(iSignal);
+    _exit(128 + iSignal); // not reached: the default action ends the process
+}
+
+void OnSignal(int iSignal)
+{
+    s_iPending.store(iSignal);
+    if (s_iHolders.load() == 0)
+        End(iSignal);
+}
+
+void InstallHandlers()
+{
+    static const bool s_bInstalled = []
+    {
+        struct sigaction Action = {};
+        Action.sa_handler = OnSignal;
+        Action.sa_mask = RemovingSignals(); // one at a time
+        for (int iSignal : s_aiRemovingSignals)
+        {
+            struct sigaction Old = {};
+            if (sigaction(iSignal, nullptr, &Old) == 0 && Old.sa_handler != SIG_IGN)
+                sigaction(iSignal, &Action, nullptr);
+        }
+        s_bHandlersInstalled.store(true);
+        return true;
+    }();
+    (void)s_bInstalled;
+}
 #endif
 } // namespace
 
 void KelOutputSignalGuard::Install()
 {
-    if (s_bInstalled)
+    InstallHandlers();
+    IgnoreWriteSignals();
+}
+
+void KelOutputSignalGuard::IgnoreWriteSignals()
+{
+#if !defined(_WIN32)
+    if (s_bWriteSignalsIgnored.load(std::memory_order_acquire))
         return;
-    s_bInstalled = true;
-#if defined(_WIN32)
-    CommitLock();
-    SetConsoleCtrlHandler(EndOnControl, TRUE);
-#else
-    struct sigaction Action = {};
-    Action.sa_handler = RemoveAndEnd;
-    Action.sa_mask = RemovingSignals(); // one removal at a time
-    Action.sa_flags = SA_RESETHAND;
-    for (int iSignal : s_aiRemovingSignals)
-    {
-        struct sigaction Old = {};
-        if (sigaction(iSignal, nullptr, &Old) == 0 && Old.sa_handler != SIG_IGN)
-            sigaction(iSignal, &Action, nullptr);
-    }
     struct sigaction Ignore = {};
     Ignore.sa_handler = SIG_IGN;
     sigemptyset(&Ignore.sa_mask);
     sigaction(SIGPIPE, &Ignore, nullptr);
     sigaction(SIGXFSZ, &Ignore, nullptr);
+    s_bWriteSignalsIgnored.store(true, std::memory_order_release);
 #endif
 }
 
-int KelOutputSignalGuard::Register(const char* pName)
+int KelOutputSignalGuard::Register(const char* pName, bool bOnlyWhileHeld)
 {
+    if (!bOnlyWhileHeld)
+        InstallHandlers();
     for (int i = 0; i < m_ciMaxNames; ++i)
     {
         const char* pExpected = nullptr;
@@ -134,10 +197,25 @@ void KelOutputSignalGuard::Hold()
     EnterCriticalSection(&CommitLock());
     ++s_iHoldDepth;
 #else
-    if (s_iHoldDepth++ == 0)
+    if (t_iHoldDepth++ > 0)
+        return;
+    s_iHolders.fetch_add(1);
+    // A signal already waits for the commits in progress: no new one
+    // begins, so that the last of them ends the process soon.
+    if (const int iPending = s_iPending.load(); iPending != 0)
+    {
+        if (s_iHolders.fetch_sub(1) == 1)
+            End(iPending);
+        for (;;)
+            pause();
+    }
+    // Without the handlers the default actions would end the process at
+    // once: the signals wait, blocked, on this thread.
+    if (!s_bHandlersInstalled.load())
     {
         const sigset_t Set = RemovingSignals();
-        sigprocmask(SIG_BLOCK, &Set, &s_HeldMask);
+        pthread_sigmask(SIG_BLOCK, &Set, &t_HeldMask);
+        t_bBlocked = true;
     }
 #endif
 }
@@ -151,7 +229,17 @@ void KelOutputSignalGuard::Release()
         LeaveCriticalSection(&CommitLock());
     }
 #else
-    if (s_iHoldDepth > 0 && --s_iHoldDepth == 0)
-        sigprocmask(SIG_SETMASK, &s_HeldMask, nullptr);
+    if (t_iHoldDepth == 0 || --t_iHoldDepth > 0)
+        return;
+    const bool bBlocked = t_bBlocked;
+    t_bBlocked = false;
+    if (s_iHolders.fetch_sub(1) == 1)
+    {
+        const int iPending = s_iPending.load();
+        if (iPending != 0)
+            End(iPending);
+    }
+    if (bBlocked)
+        pthread_sigmask(SIG_SETMASK, &t_HeldMask, nullptr);
 #endif
 }

@@ -1,5 +1,7 @@
 #include "keloutputstage.h"
 
+#include <utility>
+
 #if !defined(_WIN32)
 #include <cerrno>
 #include <unistd.h>
@@ -30,6 +32,7 @@ bool KelOutputStage::WriteAll(int iDescriptor, const char* pData, size_t uiSize)
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -44,7 +47,10 @@ ssize_t ReadSome(int iDescriptor, char* pBuffer, size_t uiSize)
 }
 } // namespace
 
-KelOutputStage::KelOutputStage(int iDescriptor, long long llOlderSize) : m_iDescriptor(iDescriptor)
+KelOutputStage::KelOutputStage(int iDescriptor, long long) : m_iDescriptor(iDescriptor), m_bSpilled(true) {}
+
+KelOutputStage::KelOutputStage(long long llOlderSize, std::function<int()> MakeFile)
+    : m_MakeFile(std::move(MakeFile)), m_llOlderSize(llOlderSize)
 {
     // Without the memory the bytes simply go to the file from the first on.
     const size_t uiWanted = llOlderSize <= 0 ? 0
@@ -57,6 +63,18 @@ KelOutputStage::KelOutputStage(int iDescriptor, long long llOlderSize) : m_iDesc
         if (m_pHeld)
             m_uiCapacity = uiWanted;
     }
+}
+
+bool KelOutputStage::HaveFile()
+{
+    if (m_iDescriptor < 0 && m_MakeFile)
+        m_iDescriptor = m_MakeFile();
+    if (m_iDescriptor < 0)
+    {
+        errno = EIO;
+        return false;
+    }
+    return true;
 }
 
 KelOutputStage::~KelOutputStage()
@@ -82,8 +100,22 @@ bool KelOutputStage::Open()
     return m_pStream != nullptr;
 }
 
+bool KelOutputStage::Borrow(const void* pData, size_t uiSize)
+{
+    if (m_bSpilled || m_pBorrowed || uiSize == 0 || static_cast<long long>(uiSize) != m_llOlderSize ||
+        std::fflush(m_pStream) != 0 || m_uiHeld != 0)
+        return false;
+    m_pBorrowed = static_cast<const char*>(pData);
+    m_uiBorrowed = uiSize;
+    m_pHeld.reset(); // no copy to hold
+    m_uiCapacity = 0;
+    return true;
+}
+
 bool KelOutputStage::HoldsSameBytesAs(const char* pPath) const
 {
+    const char* const pHeld = m_pBorrowed ? m_pBorrowed : m_pHeld.get();
+    const size_t uiHeld = GetHeldSize();
     const int iOlder = open(pPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (iOlder < 0)
         return false;
@@ -91,7 +123,7 @@ bool KelOutputStage::HoldsSameBytesAs(const char* pPath) const
     // however its first bytes read.
     struct stat Info;
     bool bSame = fstat(iOlder, &Info) == 0 && S_ISREG(Info.st_mode) &&
-                 static_cast<unsigned long long>(Info.st_size) == m_uiHeld;
+                 static_cast<unsigned long long>(Info.st_size) == uiHeld;
     char acOlder[16 * 1024];
     size_t uiOffset = 0;
     while (bSame)
@@ -99,11 +131,11 @@ bool KelOutputStage::HoldsSameBytesAs(const char* pPath) const
         const ssize_t iRead = ReadSome(iOlder, acOlder, sizeof acOlder);
         if (iRead <= 0)
         {
-            bSame = iRead == 0 && uiOffset == m_uiHeld;
+            bSame = iRead == 0 && uiOffset == uiHeld;
             break;
         }
         const size_t uiRead = static_cast<size_t>(iRead);
-        bSame = uiRead <= m_uiHeld - uiOffset && std::memcmp(m_pHeld.get() + uiOffset, acOlder, uiRead) == 0;
+        bSame = uiRead <= uiHeld - uiOffset && std::memcmp(pHeld + uiOffset, acOlder, uiRead) == 0;
         uiOffset += uiRead;
     }
     close(iOlder);
@@ -115,8 +147,12 @@ bool KelOutputStage::Spill()
     if (!m_bSpilled)
     {
         m_bSpilled = true;
-        if (m_uiHeld > 0 && !WriteAll(m_iDescriptor, m_pHeld.get(), m_uiHeld))
+        const char* const pHeld = m_pBorrowed ? m_pBorrowed : m_pHeld.get();
+        const size_t uiHeld = GetHeldSize();
+        if (!HaveFile() || (uiHeld > 0 && !WriteAll(m_iDescriptor, pHeld, uiHeld)))
             m_bFailed = true;
+        m_pBorrowed = nullptr;
+        m_uiBorrowed = 0;
         m_pHeld.reset();
         m_uiCapacity = 0;
         m_uiHeld = 0;
@@ -128,7 +164,7 @@ bool KelOutputStage::Store(const char* pData, size_t uiSize)
 {
     if (uiSize == 0)
         return !m_bFailed;
-    if (!m_bSpilled && uiSize <= m_uiCapacity - m_uiHeld)
+    if (!m_bSpilled && !m_pBorrowed && uiSize <= m_uiCapacity - m_uiHeld)
     {
         std::memcpy(m_pHeld.get() + m_uiHeld, pData, uiSize);
         m_uiHeld += uiSize;
@@ -136,7 +172,7 @@ bool KelOutputStage::Store(const char* pData, size_t uiSize)
     }
     if (!Spill())
         return false;
-    if (!WriteAll(m_iDescriptor, pData, uiSize))
+    if (!HaveFile() || !WriteAll(m_iDescriptor, pData, uiSize))
         m_bFailed = true;
     return !m_bFailed;
 }
@@ -166,9 +202,16 @@ int KelOutputStage::CloseStage(void*)
 // a stage, and nothing of it is called.
 KelOutputStage::KelOutputStage(int iDescriptor, long long) : m_iDescriptor(iDescriptor) {}
 
+KelOutputStage::KelOutputStage(long long, std::function<int()> MakeFile) : m_MakeFile(std::move(MakeFile)) {}
+
 KelOutputStage::~KelOutputStage() = default;
 
 bool KelOutputStage::Open()
+{
+    return false;
+}
+
+bool KelOutputStage::Borrow(const void*, size_t)
 {
     return false;
 }

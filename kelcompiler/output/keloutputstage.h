@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 // Streams whose writes the program handles itself (glibc's fopencookie);
@@ -12,12 +13,15 @@
 #include <sys/types.h>
 #endif
 
-// The stream of an output that replaces a regular file. Its bytes are held
-// in memory as long as they may still be the older file's very bytes (no
-// more of them than the older file has, up to a cap), so that an output that
-// holds what the older file holds never writes its temporary file at all.
-// The first byte beyond that, or Spill(), writes what is held into the
-// temporary file, and every later byte goes there directly.
+// The stream of an output. For one that replaces a regular file its bytes
+// are held in memory as long as they may still be the older file's very
+// bytes (no more of them than the older file has, up to a cap), so that an
+// output that holds what the older file holds never makes its temporary
+// file at all: the file is made (by the owner's MakeFile) only when the
+// first byte beyond that comes, or on Spill(), which writes what is held
+// into it; every later byte goes there directly. For any other output the
+// bytes go to the temporary file from the first on, through a stream that
+// (unlike one opened on the descriptor) asks the system nothing.
 //
 // A write into the temporary file that fails makes the stream's writes
 // fail, as they would on a stream of the file itself.
@@ -32,9 +36,12 @@ public:
     // both held, would raise it by half) for no measurable time.
     static constexpr size_t m_ciMaxHeldSize = 8u << 20;
 
-    // Takes over the temporary file's descriptor iDescriptor; the older file
-    // has llOlderSize bytes.
+    // Bytes straight to the temporary file iDescriptor, which it takes over.
     KelOutputStage(int iDescriptor, long long llOlderSize);
+    // Bytes held while they may be those of the older file of llOlderSize
+    // bytes; MakeFile makes the temporary file when they may not (its
+    // descriptor, which the stage takes over, or -1).
+    KelOutputStage(long long llOlderSize, std::function<int()> MakeFile);
     ~KelOutputStage();
     KelOutputStage(const KelOutputStage&) = delete;
     KelOutputStage& operator=(const KelOutputStage&) = delete;
@@ -47,7 +54,15 @@ public:
 
     // Whether every byte written so far is still held, none in the file.
     bool IsHeld() const { return !m_bSpilled; }
-    size_t GetHeldSize() const { return m_uiHeld; }
+    size_t GetHeldSize() const { return m_pBorrowed ? m_uiBorrowed : m_uiHeld; }
+
+    // Takes uiSize bytes that stay where they are, unchanged, until the
+    // stage is spilled or closed, as the whole held output: a large output
+    // (a map) is compared with the older file from the caller's own buffer,
+    // and written from there if it differs, never copied. False (nothing
+    // taken) unless they are the first bytes, exactly as many as the older
+    // file has; the caller then writes them as any others.
+    bool Borrow(const void* pData, size_t uiSize);
 
     // Whether the file pPath holds exactly the held bytes, no more, no less.
     // The stream must have been flushed, and every byte still be held.
@@ -71,9 +86,15 @@ private:
     static int CloseStage(void* pCookie);
 #endif
 
+    bool HaveFile();
+
     FILE* m_pStream = nullptr;
     int m_iDescriptor = -1;
+    std::function<int()> m_MakeFile;
     std::unique_ptr<char[]> m_pHeld; // of m_uiCapacity bytes
+    const char* m_pBorrowed = nullptr; // held in place of m_pHeld's bytes
+    size_t m_uiBorrowed = 0;
+    long long m_llOlderSize = -1;
     size_t m_uiCapacity = 0;
     size_t m_uiHeld = 0;
     bool m_bSpilled = false;

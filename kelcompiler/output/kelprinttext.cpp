@@ -1,6 +1,7 @@
 #include "kelprinttext.h"
 
 #include "keldebugoutput.h"
+#include "keloutputsignalguard.h"
 
 #include <cstdio>
 
@@ -22,7 +23,12 @@ void PrintText(const char* pText)
     if (s_pCapture)
         s_pCapture->append(pText);
     else
+    {
+        // A closed standard output or the file size limit fails the write,
+        // instead of ending the run.
+        KelOutputSignalGuard::IgnoreWriteSignals();
         std::fputs(pText, stdout);
+    }
 }
 
 void PrintText(const std::string& sText)

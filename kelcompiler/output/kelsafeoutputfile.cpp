@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <random>
@@ -36,32 +38,37 @@
 
 namespace
 {
-// Links followed from an output's name before giving up, as the system does.
-constexpr int g_ciMaxLinks = 40;
-
 // Removes a file by its UTF-8 name.
 void RemoveFile(const std::string& sName)
 {
 #if defined(_WIN32)
     DeleteFileW(KelUtf8Path::ToPath(sName).c_str());
 #else
-    std::remove(sName.c_str());
+    unlink(sName.c_str());
 #endif
 }
 
 std::string FolderOf(const std::string& sPath)
 {
+#if defined(_WIN32)
     const std::string sFolder = KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(sPath).parent_path());
     return sFolder.empty() ? "." : sFolder;
+#else
+    const size_t uiSlash = sPath.rfind('/');
+    if (uiSlash == std::string::npos)
+        return ".";
+    return uiSlash == 0 ? "/" : sPath.substr(0, uiSlash);
+#endif
 }
 
 // A name of its own for a temporary file in sFolder. The name is short: the
 // output's name with a suffix could exceed the length a file name may have
-// where the output's name itself does not.
+// where the output's name itself does not. Numbers of one process follow
+// each other from a random start, so that threads never take one twice.
 std::string TemporaryName(const std::string& sFolder)
 {
-    static std::minstd_rand s_Random(std::random_device{}());
-    return sFolder + "/.kel" + std::to_string(s_Random()) + ".tmp";
+    static std::atomic<uint32_t> s_uiNext{static_cast<uint32_t>(std::random_device{}())};
+    return sFolder + "/.kel" + std::to_string(s_uiNext.fetch_add(0x9e3779b1u)) + ".tmp";
 }
 
 // SIGINT, SIGTERM and SIGHUP wait while this lives.
@@ -88,101 +95,17 @@ bool MarkForDeletion(FILE* pFile, bool bDelete)
 #endif
 
 #if !defined(_WIN32)
-// What an output's name is, without following a last link.
-struct KelFileFacts
+// The run's user and group, read once: the programs never change them.
+uid_t EffectiveUser()
 {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    mode_t Mode = 0;
-    uid_t Owner = 0;
-    gid_t Group = 0;
-    off_t Size = 0;
-    bool bCannotBeReplaced = false; // something is mounted on it, or it is immutable or append-only
-};
-
-bool Inspect(const std::string& sPath, KelFileFacts& Facts)
-{
-#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
-    struct statx Info;
-    if (statx(AT_FDCWD, sPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE,
-              &Info) != 0)
-        return false;
-    Facts.Device = makedev(Info.stx_dev_major, Info.stx_dev_minor);
-    Facts.Inode = Info.stx_ino;
-    Facts.Mode = Info.stx_mode;
-    Facts.Owner = Info.stx_uid;
-    Facts.Group = Info.stx_gid;
-    Facts.Size = static_cast<off_t>(Info.stx_size);
-    const uint64_t ullUnreplaceable = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    Facts.bCannotBeReplaced = (Info.stx_attributes & Info.stx_attributes_mask & ullUnreplaceable) != 0;
-#else
-    struct stat Info;
-    if (lstat(sPath.c_str(), &Info) != 0)
-        return false;
-    Facts.Device = Info.st_dev;
-    Facts.Inode = Info.st_ino;
-    Facts.Mode = Info.st_mode;
-    Facts.Owner = Info.st_uid;
-    Facts.Group = Info.st_gid;
-    Facts.Size = Info.st_size;
-#endif
-    return true;
+    static const uid_t s_uiUser = geteuid();
+    return s_uiUser;
 }
 
-// Where the links from sPath lead: the first name that is no link, or that
-// does not exist. Empty when a link cannot be read or there are too many.
-std::string FollowLinks(std::string sPath)
+gid_t EffectiveGroup()
 {
-    for (int iLinks = 0; iLinks <= g_ciMaxLinks; ++iLinks)
-    {
-        struct stat Info;
-        if (lstat(sPath.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode))
-            return sPath;
-        std::string sLink(static_cast<size_t>(Info.st_size > 0 ? Info.st_size : 255) + 1, '\0');
-        const ssize_t iLength = readlink(sPath.c_str(), sLink.data(), sLink.size());
-        if (iLength <= 0 || static_cast<size_t>(iLength) >= sLink.size())
-            return std::string(); // unreadable, or it changed meanwhile
-        sLink.resize(static_cast<size_t>(iLength));
-        const std::filesystem::path Folder = std::filesystem::path(sPath).parent_path();
-        sPath = (sLink[0] == '/' || Folder.empty()) ? sLink : (Folder / sLink).string();
-    }
-    return std::string();
-}
-
-// The permissions a new file gets, read once.
-mode_t NewFileMode()
-{
-    static const mode_t s_uiMode = []
-    {
-        const mode_t uiMask = umask(0);
-        umask(uiMask);
-        return static_cast<mode_t>(0666 & ~uiMask);
-    }();
-    return s_uiMode;
-}
-
-// Whether this run may write to the file, as a plain write would find.
-bool MayWrite(const std::string& sPath, const KelFileFacts& Facts)
-{
-    const uid_t uiUser = geteuid();
-    if (uiUser == 0)
-        return true;
-    if (uiUser == Facts.Owner)
-        return (Facts.Mode & S_IWUSR) != 0;
-    return faccessat(AT_FDCWD, sPath.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-// In a folder with the sticky bit only the owners of the file and of the
-// folder may replace it.
-bool MayReplaceIn(const std::string& sFolder, const KelFileFacts& Facts)
-{
-    const uid_t uiUser = geteuid();
-    if (uiUser == 0 || uiUser == Facts.Owner)
-        return true;
-    struct stat Folder;
-    if (stat(sFolder.c_str(), &Folder) != 0)
-        return false;
-    return (Folder.st_mode & S_ISVTX) == 0 || Folder.st_uid == uiUser;
+    static const gid_t s_uiGroup = getegid();
+    return s_uiGroup;
 }
 
 #if defined(__linux__)
@@ -247,84 +170,54 @@ KelSafeOutputFile::~KelSafeOutputFile()
 
 bool KelSafeOutputFile::Open(const char* pFilename)
 {
+    return Open(KelOutputTarget(pFilename ? pFilename : ""));
+}
+
+bool KelSafeOutputFile::Open(const KelOutputTarget& Target)
+{
     Discard();
-    m_sTarget = pFilename ? pFilename : "";
-    m_sPlace = m_sTarget;
-    m_eKind = Kind::Create;
+    m_sTarget = Target.m_sName;
+    m_sPlace = Target.m_sPlace;
+    m_eKind = Target.m_eKind;
     m_bFailed = false;
     m_bPlaced = false;
     m_bUnchanged = false;
-    if (m_sTarget.empty())
+    m_bFolderLocked = false;
+    m_uiMode = Target.m_uiMode;
+    m_lOwner = Target.m_lOwner;
+    m_lGroup = Target.m_lGroup;
+    m_llOlderSize = Target.m_llSize;
+    if (!Target.m_bUsable)
         return false;
-
-#if defined(_WIN32)
-    std::error_code Error;
-    const std::filesystem::file_status Status = std::filesystem::status(KelUtf8Path::ToPath(m_sTarget), Error);
-    if (std::filesystem::exists(Status))
-    {
-        if (!std::filesystem::is_regular_file(Status))
-            return false;
-        // Read-only is the file's own attribute, which holds for every user.
-        const DWORD dwAttributes = GetFileAttributesW(KelUtf8Path::ToPath(m_sTarget).c_str());
-        if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-            return false;
-        m_eKind = Kind::Replace;
-    }
-    return CreateTemporary(FolderOf(m_sPlace));
-#else
-    KelFileFacts Facts;
-    if (!Inspect(m_sTarget, Facts))
-    {
-        if (errno != ENOENT)
-            return false;
-    }
-    else if (S_ISLNK(Facts.Mode))
-    {
-        struct stat Followed;
-        if (stat(m_sTarget.c_str(), &Followed) == 0)
-        {
-            // A device or a pipe is written through the name as given: the
-            // system knows links (such as /dev/stdout) that lead to no path.
-            if (S_ISCHR(Followed.st_mode) || S_ISBLK(Followed.st_mode) || S_ISFIFO(Followed.st_mode))
-                m_eKind = Kind::InPlace;
-            else if (!S_ISREG(Followed.st_mode))
-                return false;
-            else
-            {
-                m_sPlace = FollowLinks(m_sTarget);
-                if (m_sPlace.empty() || !Inspect(m_sPlace, Facts) || Facts.Device != Followed.st_dev ||
-                    Facts.Inode != Followed.st_ino)
-                    return false;
-                m_eKind = Kind::Replace;
-            }
-        }
-        else
-        {
-            // A link to nothing: the file is made where the links lead.
-            if (errno != ENOENT)
-                return false;
-            m_sPlace = FollowLinks(m_sTarget);
-            if (m_sPlace.empty())
-                return false;
-        }
-    }
-    else if (S_ISREG(Facts.Mode))
-        m_eKind = Kind::Replace;
-    else if (S_ISCHR(Facts.Mode) || S_ISBLK(Facts.Mode) || S_ISFIFO(Facts.Mode))
-        m_eKind = Kind::InPlace;
-    else
-        return false; // a folder, a socket
-
     const std::string sFolder = FolderOf(m_sPlace);
+#if defined(KEL_HAS_OUTPUT_STAGE)
     if (m_eKind == Kind::Replace)
     {
-        if (Facts.bCannotBeReplaced || !MayWrite(m_sPlace, Facts) || !MayReplaceIn(sFolder, Facts))
+        // The temporary file is made only once a byte differs from the older
+        // file's: whether it could be made is asked of the folder now.
+        if (faccessat(AT_FDCWD, sFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
             return false;
-        m_uiMode = Facts.Mode & 07777;
-        m_lOwner = static_cast<long>(Facts.Owner);
-        m_lGroup = static_cast<long>(Facts.Group);
-        m_llOlderSize = static_cast<long long>(Facts.Size);
+        try
+        {
+            m_pStage = std::make_unique<KelOutputStage>(m_llOlderSize, [this] { return MakeStagedTemporary(); });
+        }
+        catch (const std::bad_alloc&)
+        {
+            Discard();
+            throw;
+        }
+        if (m_pStage->Open())
+        {
+            m_pFile = m_pStage->GetStream();
+            return true;
+        }
+        const int iError = errno;
+        Discard();
+        if (iError == ENOMEM)
+            throw std::bad_alloc();
+        return false;
     }
+#endif
     if (!CreateTemporary(sFolder))
         return false;
     if (m_eKind == Kind::Replace && !TakeOverPermissions())
@@ -333,37 +226,71 @@ bool KelSafeOutputFile::Open(const char* pFilename)
         return false;
     }
     return true;
+}
+
+int KelSafeOutputFile::MakeStagedTemporary()
+{
+#if defined(_WIN32)
+    return -1;
+#else
+    const int iDescriptor = CreateTemporaryFile(FolderOf(m_sPlace));
+    if (iDescriptor < 0)
+        return -1;
+    m_iDescriptor = iDescriptor;
+    if (!TakeOverPermissions())
+    {
+        close(iDescriptor);
+        m_iDescriptor = -1;
+        if (!m_sTemporary.empty())
+        {
+            RemoveFile(m_sTemporary);
+            ClearTemporaryName();
+        }
+        return -1;
+    }
+    return iDescriptor;
 #endif
 }
 
 bool KelSafeOutputFile::CreateTemporary(const std::string& sFolder)
 {
+#if defined(_WIN32)
+    return CreateNamedTemporary(sFolder) >= 0;
+#else
+    const int iDescriptor = CreateTemporaryFile(sFolder);
+    return iDescriptor >= 0 && OpenStream(iDescriptor);
+#endif
+}
+
+int KelSafeOutputFile::CreateTemporaryFile(const std::string& sFolder)
+{
+    KelOutputSignalGuard::IgnoreWriteSignals();
 #if defined(__linux__) && defined(O_TMPFILE)
-    // Read and write: an output written in place is copied from here.
+    // Read and write: an output written in place is copied from here. It is
+    // locked (see KelOutputFolderLock) only when it gets a name.
     const int iDescriptor = open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (iDescriptor >= 0)
-    {
-        // Locked before it can have a name: no sweep takes it for a dead
-        // run's (see KelOutputFolderLock).
-        KelOutputFolderLock::LockTemporary(iDescriptor);
-        return OpenStream(iDescriptor);
-    }
+        return iDescriptor;
     // Only a file system that cannot make unnamed files is worth a second try.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return false;
+        return -1;
 #endif
     return CreateNamedTemporary(sFolder);
 }
 
-bool KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
+int KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
 {
+#if !defined(_WIN32)
+    // The file is made and locked while no sweep can look at the folder
+    // (in a commit, the commit holds its lock already). The lock comes
+    // before the signals are held: a hold never waits.
+    KelOutputFolderLock Folder;
+    if (!m_bFolderLocked)
+        Folder.Lock({sFolder});
+    const KelOutputFolderLock::KelNaming Naming;
+#endif
     // The name is registered for removal before a signal can end the run.
     KelHeldSignals Held;
-#if !defined(_WIN32)
-    // The file is made and locked while no sweep can look at the folder.
-    KelOutputFolderLock Folder;
-    Folder.Lock({sFolder});
-#endif
     for (int iAttempt = 0; iAttempt < 100; ++iAttempt)
     {
         std::string sName = TemporaryName(sFolder);
@@ -379,85 +306,89 @@ bool KelSafeOutputFile::CreateNamedTemporary(const std::string& sFolder)
             const DWORD dwError = GetLastError();
             if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
                 continue;
-            return false;
+            return -1;
         }
         const int iDescriptor = _open_osfhandle(reinterpret_cast<intptr_t>(hFile), _O_RDWR | _O_BINARY);
         if (iDescriptor < 0)
         {
             CloseHandle(hFile);
             DeleteFileW(KelUtf8Path::ToPath(sName).c_str());
-            return false;
+            return -1;
         }
         m_pFile = _fdopen(iDescriptor, "w+b");
         if (!m_pFile)
         {
             _close(iDescriptor);
             DeleteFileW(KelUtf8Path::ToPath(sName).c_str());
-            return false;
+            return -1;
         }
-        SetTemporaryName(std::move(sName));
+        SetTemporaryName(std::move(sName), false);
         if (!MarkForDeletion(m_pFile, true))
         {
             Discard();
-            return false;
+            return -1;
         }
-        return true;
+        return iDescriptor;
 #else
         const int iDescriptor = open(sName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (iDescriptor < 0)
         {
             if (errno != EEXIST)
-                return false; // no folder, no permission: another name will not help
+                return -1; // no folder, no permission: another name will not help
             continue;
         }
         KelOutputFolderLock::LockTemporary(iDescriptor);
-        SetTemporaryName(std::move(sName));
-        return OpenStream(iDescriptor);
+        SetTemporaryName(std::move(sName), false);
+        if (m_iSlot < 0)
+        {
+            // No removal on a signal could be promised for it.
+            close(iDescriptor);
+            RemoveFile(m_sTemporary);
+            ClearTemporaryName();
+            return -1;
+        }
+        return iDescriptor;
 #endif
     }
-    return false;
+    return -1;
 }
 
 #if !defined(_WIN32)
 // Takes over iDescriptor, and closes it (with a named temporary file removed)
-// when no stream can be made of it.
+// when no stream can be made of it. Its bytes pass a stage of no memory of
+// its own, which (unlike a stream of the descriptor) asks the system nothing.
 bool KelSafeOutputFile::OpenStream(int iDescriptor)
 {
     int iError = 0;
 #if defined(KEL_HAS_OUTPUT_STAGE)
-    if (m_eKind == Kind::Replace)
+    try
     {
-        try
-        {
-            m_pStage = std::make_unique<KelOutputStage>(iDescriptor, m_llOlderSize);
-        }
-        catch (const std::bad_alloc&)
-        {
-            close(iDescriptor);
-            Discard();
-            throw;
-        }
-        if (m_pStage->Open())
-        {
-            m_pFile = m_pStage->GetStream();
-            m_iDescriptor = iDescriptor;
-            return true;
-        }
-        iError = errno;
-        m_pStage.reset(); // closes the descriptor
+        m_pStage = std::make_unique<KelOutputStage>(iDescriptor, 0);
     }
-    else
-#endif
+    catch (const std::bad_alloc&)
     {
-        m_pFile = fdopen(iDescriptor, "w+b");
-        if (m_pFile)
-        {
-            m_iDescriptor = iDescriptor;
-            return true;
-        }
-        iError = errno;
         close(iDescriptor);
+        Discard();
+        throw;
     }
+    if (m_pStage->Open())
+    {
+        m_pFile = m_pStage->GetStream();
+        m_iDescriptor = iDescriptor;
+        return true;
+    }
+    iError = errno;
+    m_pStage.reset(); // closes the descriptor
+#else
+    m_pFile = fdopen(iDescriptor, "w+b");
+    if (m_pFile)
+    {
+        m_iDescriptor = iDescriptor;
+        return true;
+    }
+    iError = errno;
+    close(iDescriptor);
+#endif
     Discard();
     if (iError == ENOMEM)
         throw std::bad_alloc();
@@ -483,29 +414,37 @@ bool KelSafeOutputFile::TakeOverPermissions()
     const uid_t uiOwner = static_cast<uid_t>(m_lOwner);
     const gid_t uiGroup = static_cast<gid_t>(m_lGroup);
     bool bChanged = false;
-    if (uiOwner != geteuid() || uiGroup != getegid())
+    if (uiOwner != EffectiveUser() || uiGroup != EffectiveGroup())
     {
         bChanged = true; // a change of owner clears the set-id bits
         if (fchown(iDescriptor, uiOwner, uiGroup) != 0)
         {
             // Not allowed to give the file away: keep at least its group
             // where that is allowed, and no set-id bit for another owner.
-            const bool bGroupKept = uiGroup == getegid() || fchown(iDescriptor, static_cast<uid_t>(-1), uiGroup) == 0;
+            const bool bGroupKept =
+                uiGroup == EffectiveGroup() || fchown(iDescriptor, static_cast<uid_t>(-1), uiGroup) == 0;
             uiMode &= static_cast<mode_t>(~S_ISUID);
             if (!bGroupKept)
                 uiMode &= static_cast<mode_t>(~S_ISGID);
         }
     }
-    if ((bChanged || uiMode != NewFileMode()) && fchmod(iDescriptor, uiMode) != 0)
+    // The mode the new file was given (the umask's, or the folder's default
+    // access list's): only a different one needs changing. Asking the file
+    // also leaves the process's umask alone, which other threads may be
+    // creating files under.
+    struct stat Info;
+    if (!bChanged && (fstat(iDescriptor, &Info) != 0 || (Info.st_mode & 07777) != uiMode))
+        bChanged = true;
+    if (bChanged && fchmod(iDescriptor, uiMode) != 0)
         return false;
 #endif
     return true;
 }
 
-void KelSafeOutputFile::SetTemporaryName(std::string sName)
+void KelSafeOutputFile::SetTemporaryName(std::string sName, bool bOnlyWhileHeld)
 {
     m_sTemporary = std::move(sName);
-    m_iSlot = KelOutputSignalGuard::Register(m_sTemporary.c_str());
+    m_iSlot = KelOutputSignalGuard::Register(m_sTemporary.c_str(), bOnlyWhileHeld);
 }
 
 void KelSafeOutputFile::ClearTemporaryName()
@@ -521,6 +460,13 @@ void KelSafeOutputFile::Write(const void* pData, size_t uiSize)
         return;
     if (std::fwrite(pData, 1, uiSize, m_pFile) != uiSize)
         m_bFailed = true;
+}
+
+void KelSafeOutputFile::WriteBorrowed(const void* pData, size_t uiSize)
+{
+    if (m_pFile && m_pStage && !m_bFailed && m_pStage->Borrow(pData, uiSize))
+        return;
+    Write(pData, uiSize);
 }
 
 void KelSafeOutputFile::WriteText(const char* pText)
@@ -637,13 +583,17 @@ bool KelSafeOutputFile::PutInPlace()
             return false;
         // Someone made a file of that name meanwhile: it is replaced.
     }
+    // Locked before it has a name: no sweep takes it for a dead run's (see
+    // KelOutputFolderLock). The name lives only while the commit holds the
+    // signals.
+    KelOutputFolderLock::LockTemporary(iDescriptor);
     const std::string sFolder = FolderOf(m_sPlace);
     for (int iAttempt = 0; iAttempt < 100; ++iAttempt)
     {
         std::string sName = TemporaryName(sFolder);
         if (LinkUnnamed(iDescriptor, sName))
         {
-            SetTemporaryName(std::move(sName));
+            SetTemporaryName(std::move(sName), true);
             return true;
         }
         if (errno != EEXIST)

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "keloutputtarget.h"
+
 class KelOutputSet;
 class KelOutputStage;
 
@@ -32,8 +34,8 @@ class KelOutputStage;
 // The temporary file has no name at all where the system allows it (Linux:
 // an unnamed file that gets a name only while it is moved into place), so
 // that even a run that is killed leaves nothing. Elsewhere it is a hidden
-// ".kel<number>.tmp" that SIGINT, SIGTERM and SIGHUP remove once
-// KelOutputSignalGuard::Install() has been called.
+// ".kel<number>.tmp" that SIGINT, SIGTERM and SIGHUP remove (the first one
+// installs KelOutputSignalGuard's handlers).
 // On Windows it is a ".kel<number>.tmp" marked to be deleted with its last
 // handle, which goes with the process however it ends; the mark is taken
 // back just before the file, still open, is moved into place. A read-only
@@ -41,10 +43,12 @@ class KelOutputStage;
 //
 // With glibc an output that replaces a regular file holds its bytes in
 // memory (up to a cap, see KelOutputStage) as long as they may be the older
-// file's very bytes: an output that changes nothing never writes its
-// temporary file. The temporary file is made all the same, so that an output
-// that cannot be written is found when it is opened; memory that cannot be
-// had only means that the bytes go to the file from the first on.
+// file's very bytes, and its temporary file is made only when the first byte
+// differs from them: an output that changes nothing never makes one. What
+// the run may not write is found when the output is opened all the same,
+// from what KelOutputTarget found (the file's permissions and the folder's);
+// memory that cannot be had only means that the bytes go to the file from
+// the first on.
 //
 // Several outputs that belong together are committed through KelOutputSet.
 // Running out of memory throws std::bad_alloc; nothing is left behind then.
@@ -59,13 +63,20 @@ public:
     // Stages an output of the name pFilename. False when it cannot be
     // written (missing or read-only folder, a folder of that name, ...).
     bool Open(const char* pFilename);
-    bool Open(const std::string& sFilename) { return Open(sFilename.c_str()); }
+    bool Open(const std::string& sFilename) { return Open(KelOutputTarget(sFilename)); }
+    // The same for a name looked at before.
+    bool Open(const KelOutputTarget& Target);
     bool IsOpen() const { return m_pFile != nullptr; }
 
     // The stream to write to; valid between a successful Open and Commit.
     FILE* GetStream() const { return m_pFile; }
 
     void Write(const void* pData, size_t uiSize);
+    // The same for bytes that stay where they are, unchanged, until the
+    // output is committed or discarded (a compile's own buffer): an output
+    // that replaces a file of as many bytes compares them with it in place,
+    // without a copy in memory or in its temporary file.
+    void WriteBorrowed(const void* pData, size_t uiSize);
     void WriteText(const char* pText);
     void WriteUInt8(uint8_t ucValue) { Write(&ucValue, 1); }
     void WriteUInt16(uint16_t usValue);
@@ -89,12 +100,7 @@ public:
 private:
     friend class KelOutputSet;
 
-    enum class Kind
-    {
-        Create,  // no file of that name yet
-        Replace, // a regular file, replaced by renaming
-        InPlace  // a device or a pipe, written into
-    };
+    using Kind = KelOutputTarget::Kind;
 
     // The steps of a commit, in this order for every output of a set before
     // the next step begins. Each returns false when it failed; Undo takes
@@ -107,11 +113,17 @@ private:
     void Close();
 
     bool CreateTemporary(const std::string& sFolder);
-    bool CreateNamedTemporary(const std::string& sFolder);
+    // The temporary file's descriptor, or -1 when it cannot be made; its
+    // name, when it has one, is m_sTemporary.
+    int CreateTemporaryFile(const std::string& sFolder);
+    int CreateNamedTemporary(const std::string& sFolder);
+    // Makes the temporary file of a staged output when its first byte
+    // has to go there; -1 when it cannot be made.
+    int MakeStagedTemporary();
     bool OpenStream(int iDescriptor);
     void CloseStream();
     bool TakeOverPermissions();
-    void SetTemporaryName(std::string sName);
+    void SetTemporaryName(std::string sName, bool bOnlyWhileHeld);
     void ClearTemporaryName();
 
     FILE* m_pFile = nullptr;
@@ -126,6 +138,7 @@ private:
     bool m_bPlaced = false;      // a new file was given its name
     bool m_bUnchanged = false;   // the replaced file holds these bytes already
     bool m_bCommitLast = false;  // moved into place after every other output of its set
+    bool m_bFolderLocked = false; // its commit holds the folder's lock (a temporary file made now needs no other)
     long long m_llOlderSize = -1; // of the replaced file
     unsigned m_uiMode = 0;       // of the replaced file
     long m_lOwner = -1;          // of the replaced file

@@ -246,6 +246,96 @@ TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
     EXPECT_EQ(After.st_size, 0);
 }
 
+// An older file its user may write, in a folder the user may not write: no
+// temporary file could be made there, so the output is refused when it is
+// opened (as it was when the temporary file was made then), not only when it
+// turns out to differ, and nothing changes.
+TEST_F(KelOutputSetTest, ReplaceInAFolderTheUserMayNotWriteIsRefusedWhenOpened)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another user";
+    constexpr int ciNobody = 65534;
+    m_Folder.WriteFile("c.out", "older c");
+    for (const char* pName : {"", "a.out", "b.out", "c.out"})
+        ASSERT_EQ(chown((m_Folder / pName).c_str(), ciNobody, ciNobody), 0) << pName;
+    ASSERT_EQ(chmod(m_Folder.GetPath().c_str(), 0555), 0);
+    const auto Before = m_Folder.Describe();
+    KelChildConditions Conditions;
+    Conditions.WorkingFolder = m_Folder.GetPath();
+    Conditions.iUser = ciNobody;
+    Conditions.iGroup = ciNobody;
+    KelChildProcess Child;
+    ASSERT_TRUE(Child.Start(
+        [this]
+        {
+            KelOutputSet Outputs;
+            // The same bytes and other bytes: both refused at once.
+            KelSafeOutputFile& Same = Outputs.Open((m_Folder / "c.out").string());
+            KelSafeOutputFile& Other = Outputs.Open((m_Folder / "a.out").string());
+            const bool bSameOpen = Same.IsOpen();
+            const bool bOtherOpen = Other.IsOpen();
+            const bool bCommitted = Outputs.CommitAll();
+            std::printf("%s %s %s\n", bSameOpen ? "open" : "refused", bOtherOpen ? "open" : "refused",
+                        bCommitted ? "committed" : "failed");
+            std::fflush(stdout);
+            return 0;
+        },
+        Conditions));
+    Child.Wait();
+    ASSERT_EQ(chmod(m_Folder.GetPath().c_str(), 0755), 0);
+    EXPECT_EQ(DescribeEnd(Child), "exit status 0");
+    EXPECT_EQ(Child.GetOutput(), "refused refused failed\n");
+    EXPECT_EQ(m_Folder.Describe(), Before);
+}
+
+// The same cases with the output's bytes borrowed from the caller's buffer
+// (as the map is), compared in place, also beyond the cap; the buffer is
+// overwritten after the commit, so a file that read from it then would show.
+TEST_F(KelOutputSetTest, BorrowedBytesKeepTheOlderFileOnlyWhenTheyAreItsVeryBytes)
+{
+    const std::string sName = (m_Folder / "c.out").string();
+    const timespec aOld[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
+    for (const size_t uiSize : g_auiOutputSizes)
+    {
+        const std::string sNew = PatternBytes(uiSize);
+        for (const ComparisonCase& Case : g_aComparisonCases)
+        {
+            SCOPED_TRACE(std::string(Case.pCase) + " of " + std::to_string(uiSize) + " bytes, borrowed");
+            m_Folder.WriteFile("c.out", Case.pOlder(sNew));
+            ASSERT_EQ(chmod(sName.c_str(), 0600), 0);
+            ASSERT_EQ(utimensat(AT_FDCWD, sName.c_str(), aOld, 0), 0);
+            struct stat Before;
+            ASSERT_EQ(stat(sName.c_str(), &Before), 0);
+
+            std::string sBuffer = sNew;
+            {
+                KelOutputSet Outputs;
+                KelSafeOutputFile& C = Outputs.Open(sName);
+                ASSERT_TRUE(C.IsOpen());
+                C.WriteBorrowed(sBuffer.data(), sBuffer.size());
+                ASSERT_TRUE(Outputs.CommitAll());
+            }
+            sBuffer.assign(sBuffer.size(), 'x');
+            struct stat After;
+            ASSERT_EQ(stat(sName.c_str(), &After), 0);
+            EXPECT_EQ(After.st_ino == Before.st_ino, Case.bStays);
+            EXPECT_GT(After.st_mtime, Before.st_mtime);
+            EXPECT_EQ(After.st_mode & 07777, 0600u);
+            EXPECT_TRUE(m_Folder.ReadFile("c.out") == sNew) << "the bytes of c.out";
+            EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
+        }
+    }
+    // Bytes written after borrowed ones follow them.
+    const std::string sFirst = PatternBytes(1000);
+    m_Folder.WriteFile("c.out", sFirst);
+    KelOutputSet Outputs;
+    KelSafeOutputFile& C = Outputs.Open(sName);
+    C.WriteBorrowed(sFirst.data(), sFirst.size());
+    C.WriteText("more");
+    ASSERT_TRUE(Outputs.CommitAll());
+    EXPECT_TRUE(m_Folder.ReadFile("c.out") == sFirst + "more");
+}
+
 // The older file changes after the output was opened and written with its
 // bytes: what it holds when the output is committed decides.
 TEST_F(KelOutputSetTest, OlderFileChangedBeforeCommitIsReplaced)
