@@ -1,5 +1,9 @@
 #include "keloutermoststatementtranslator.h"
 
+#include "kelcompilestate.h"
+#include "keltreenode.h"
+#include "kelwarninganalyzer.h"
+
 #include "kelarena.h"
 #include "kelcheck.h"
 #include "kelcompilestate.h"
@@ -64,13 +68,19 @@ void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyState
 void KelOutermostStatementTranslator::AddStatement(const KelTreeNode* pStatement, int iSequenceLine)
 {
     KEL_CHECK(m_bBegun && "KelOutermostStatementTranslator::AddStatement");
+    KelWarningAnalyzer* pWarnings = m_State.m_pWarningAnalyzer;
+    if (pWarnings) [[unlikely]]
+        pWarnings->AnalyzeStatement(*pStatement);
     if (!CanSucceed())
         return;
     KelIntInstr* pTail = nullptr;
     KelIntInstr* pFirst = m_Translator.Translate(pStatement, m_Arena, pTail);
     pFirst->SetOrigLineNumber(iSequenceLine);
     m_iLastLine = iSequenceLine;
+    const int iCodeBefore = m_iCodeLength;
     Encode(pFirst);
+    if (pWarnings) [[unlikely]]
+        pWarnings->NoteCode(*pStatement, iCodeBefore, m_iCodeLength, pStatement->GetLineNumber());
     m_Arena.Reset();
 }
 
