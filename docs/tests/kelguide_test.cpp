@@ -273,7 +273,7 @@ TEST(KelGuideTest, EveryDiagnosticCodeHasItsSectionAndAnExample)
         EXPECT_TRUE(SomeDiagnosticMatches(Lines, std::string(Code.m_pId) + ": *")) << "no example gives " << Code.m_pId;
     }
     EXPECT_EQ(uiCodes, 13u);
-    EXPECT_EQ(uiWarnings, 9u);
+    EXPECT_EQ(uiWarnings, 10u);
 }
 
 // The links of kelc's rules and of the language server's diagnostics lead

@@ -121,7 +121,10 @@
       "A variable is read, but nothing assigns it and no input names it: it keeps the value it starts with (0 for a "  \
       "number).",                                                                                                      \
       "Assign the variable before reading it, or read the variable that is meant.",                                    \
-      "w0009-a-variable-that-is-read-but-never-set")
+      "w0009-a-variable-that-is-read-but-never-set")                                                                   \
+    X(10, WARNING_UNTERMINATED_COMMENT, "unterminated-comment", true, "A block comment that runs to the end of the file", \
+      "A /* has no */ after it: everything after it is a comment, and the script compiles without it.",               \
+      "Close the comment with */ where it is meant to end.", "w0010-a-block-comment-that-runs-to-the-end-of-the-file")
 
 // A warning's code in a diagnostic: this plus its number (W0001 is 1001).
 constexpr int g_ciFirstWarningCode = 1000;

@@ -476,8 +476,47 @@ void KelWarningAnalyzer::NoteCode(const KelTreeNode& Statement, int iCodeBefore,
     }
 }
 
+void KelWarningAnalyzer::CheckComments()
+{
+    // The scanner's rules, where they tell a comment: a string from a quote
+    // to the next one with no NUL between (else the quote is a byte of its
+    // own), "//" to the line's end, "/*" to the first "*/" after it.
+    const size_t uiSize = m_Text.size();
+    size_t ui = 0;
+    while (ui < uiSize)
+    {
+        const char c = m_Text[ui];
+        if (c == '"')
+        {
+            const size_t uiClose = m_Text.find_first_of(std::string_view("\"\0", 2), ui + 1);
+            ui = uiClose != std::string_view::npos && m_Text[uiClose] == '"' ? uiClose + 1 : ui + 1;
+        }
+        else if (c == '/' && ui + 1 < uiSize && m_Text[ui + 1] == '/')
+        {
+            const size_t uiEnd = m_Text.find('\n', ui + 2);
+            ui = uiEnd == std::string_view::npos ? uiSize : uiEnd + 1;
+        }
+        else if (c == '/' && ui + 1 < uiSize && m_Text[ui + 1] == '*')
+        {
+            const size_t uiEnd = m_Text.find("*/", ui + 2);
+            if (uiEnd == std::string_view::npos)
+            {
+                const uint32_t uiBegin = static_cast<uint32_t>(ui);
+                m_State.ReportWarning("this comment runs to the end of the file: no '*/' closes it, and nothing "
+                                      "after its '/*' is compiled",
+                                      WARNING_UNTERMINATED_COMMENT, {uiBegin, uiBegin + 2});
+                return;
+            }
+            ui = uiEnd + 2;
+        }
+        else
+            ++ui;
+    }
+}
+
 void KelWarningAnalyzer::Finish(const KelSymbolTable& Table)
 {
+    CheckComments();
     if (m_State.m_iErrorCount != 0)
         return;
     for (const KelSymbol* pSymbol = Table.GetFirst(); pSymbol; pSymbol = Table.GetNext(pSymbol))

@@ -34,8 +34,9 @@ public:
     // The code of an outermost statement, laid out from iCodeBefore to
     // iCodeAfter, its instructions at line iLine.
     void NoteCode(const KelTreeNode& Statement, int iCodeBefore, int iCodeAfter, int iLine);
-    // The end of the parse: the variables that are never read or never set
-    // (only for a script without errors, whose every statement was read).
+    // The end of the parse: a block comment without its end, and the
+    // variables that are never read or never set (only for a script
+    // without errors, whose every statement was read).
     void Finish(const KelSymbolTable& Table);
 
 private:
@@ -52,6 +53,8 @@ private:
     void CheckCall(const KelTreeNode& Call);
     void CheckCondition(const KelTreeNode& Statement, const char* pStatement);
     void CheckExpressionStatement(const KelTreeNode& Statement);
+    // A block comment without its end, found by the scanner's rules.
+    void CheckComments();
 
     // The place of the '(' that opens the parentheses standing right before
     // uiBegin, outermost first; uiBegin when none stands there.

@@ -154,6 +154,15 @@ const KelWarningCase s_aStatementCases[] = {
     {"print n;", {}},
     {";", {}},
     {"n = n;", {}},
+    // W0010: the scanner's comments; a "/*" in a string or a line comment
+    // opens none, and the star of "/*" does not close it.
+    {"n = 1; /* n = 2;", {{10, 2, 8, 2, 10}}},
+    {"/*/ n = 2;", {{10, 2, 1, 2, 3}}},
+    {"/* one */ n = 1; /* two", {{10, 2, 18, 2, 20}}},
+    {"n = 1; /* closed */", {}},
+    {"n = 1; // a /* in a line comment", {}},
+    {"D_Print(\"/*\");", {}},
+    {"/* over\nlines */ n = 1;", {}},
 };
 
 class KelStatementWarningTest : public testing::TestWithParam<KelWarningCase>

@@ -398,7 +398,7 @@ TEST_F(KelcDiagnosticsTest, SarifIsOneLogOfOneRunWithARulePerCode)
     // The warnings follow, each named by its option.
     EXPECT_EQ(Ids, (Words{"C0001", "C0002", "C0004", "C0005", "C0006", "C0007", "C0009", "C0010", "C0011", "C0012",
                           "C0013", "C0014", "C0015", "C0000", "W0001", "W0002", "W0003", "W0004", "W0005", "W0006",
-                          "W0007", "W0008", "W0009"}));
+                          "W0007", "W0008", "W0009", "W0010"}));
     EXPECT_EQ(Rules.at(14).at("name"), "precedence");
     EXPECT_EQ(Rules.at(22).at("name"), "unset-variable");
     EXPECT_EQ(Rules.at(5).at("shortDescription").at("text"), "Assignment without a conversion");
