@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +281,47 @@ TEST(KelWarnings, ChangeNeitherTheErrorsNorTheCode)
                       std::string(reinterpret_cast<const char*>(Plain.m_pProgram->m_pCodeSegment.get()),
                                   static_cast<size_t>(Plain.m_pProgram->m_iCodeSegmentSize)));
         }
+    }
+}
+
+// W0010 against the scanner itself: a script has it exactly when the
+// scanner's last comment token is a block comment without its "*/", over
+// every test script and texts made to confuse the two.
+TEST(KelWarnings, AnUnclosedCommentIsWhatTheScannerReadsAsOne)
+{
+    std::vector<std::string> Texts = {
+        "/*", "/*/", "/**", "/**/", "\"/*\"", "\"/*", "\"\" /*", "// /*\n/*", "\"a\nb /*\" n = 1;",
+        std::string("\"\0/*\"", 5), std::string("/* \0 */", 7), "/* a */ /* b", "a/**/b/*",
+    };
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(KEL_TEST_SCRIPTS_DIR))
+        if (Entry.is_regular_file() && Entry.path().extension() == ".kel")
+        {
+            std::ifstream File(Entry.path(), std::ios::binary);
+            std::ostringstream Contents;
+            Contents << File.rdbuf();
+            Texts.push_back(Contents.str());
+        }
+    for (const std::string& sText : Texts)
+    {
+        KelCompileInput Input;
+        Input.m_sSourceName = "w.kel";
+        Input.m_Source = sText;
+        Input.m_bCollectSymbols = true;
+        Input.m_bWarnings = true;
+        const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
+        bool bUnclosed = false;
+        for (const KelScriptToken& Token : Output.m_Symbols.m_Tokens)
+        {
+            if (Token.m_eKind != KelScriptTokenKind::COMMENT)
+                continue;
+            const std::string_view Comment =
+                std::string_view(sText).substr(Token.m_Range.m_uiBegin, Token.m_Range.m_uiEnd - Token.m_Range.m_uiBegin);
+            bUnclosed = Comment.starts_with("/*") && (Comment.size() < 4 || !Comment.ends_with("*/"));
+        }
+        size_t uiWarnings = 0;
+        for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
+            uiWarnings += Diagnostic.m_iCode == WARNING_UNTERMINATED_COMMENT ? 1 : 0;
+        EXPECT_EQ(uiWarnings, bUnclosed ? 1u : 0u) << sText;
     }
 }
 }
