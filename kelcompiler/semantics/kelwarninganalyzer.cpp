@@ -163,7 +163,10 @@ bool AllNodes(const KelTreeNode* pRoot, TTest Test)
 
 std::string Quote(std::string_view Text)
 {
-    return "'" + std::string(Text) + "'";
+    std::string sQuoted;
+    sQuoted.reserve(Text.size() + 2);
+    sQuoted.append(1, '\'').append(Text).append(1, '\'');
+    return sQuoted;
 }
 }
 
