@@ -142,11 +142,13 @@ int GetValueType(const KelTreeNode* pNode)
     return iValue;
 }
 
-// Whether every node of the tree under pRoot passes Test.
+// Whether every node of the tree under pRoot passes Test; Pending is room
+// for the walk.
 template <typename TTest>
-bool AllNodes(const KelTreeNode* pRoot, TTest Test)
+bool AllNodes(const KelTreeNode* pRoot, TTest Test, std::vector<const KelTreeNode*>& Pending)
 {
-    std::vector<const KelTreeNode*> Pending{pRoot};
+    Pending.clear();
+    Pending.push_back(pRoot);
     while (!Pending.empty())
     {
         const KelTreeNode* pNode = Pending.back();
@@ -217,6 +219,15 @@ KelReportedFix MakeParenthesesFix(std::string_view Text, const KelTextSpan& Span
 }
 }
 
+inline KelWarningAnalyzer::KelUse& KelWarningAnalyzer::GetUse(const KelSymbol& Symbol)
+{
+    // A symbol's number is its place in the table, unique in a compile.
+    const size_t uiIndex = static_cast<size_t>(std::max(Symbol.GetIndex(), 0));
+    if (uiIndex >= m_Uses.size()) [[unlikely]]
+        m_Uses.resize(std::max(uiIndex + 1, 2 * m_Uses.size()));
+    return m_Uses[uiIndex];
+}
+
 void KelWarningAnalyzer::AnalyzeStatement(const KelTreeNode& Statement)
 {
     m_Pending.clear();
@@ -236,7 +247,7 @@ void KelWarningAnalyzer::AnalyzeStatement(const KelTreeNode& Statement)
         case NODE_NAME:
             if (const KelSymbol* pSymbol = pNode->GetNodeSymbol())
             {
-                KelUse& Use = m_Uses[pSymbol];
+                KelUse& Use = GetUse(*pSymbol);
                 if (!Use.m_bRead)
                     Use.m_FirstRead = pNode->GetSpan();
                 Use.m_bRead = true;
@@ -244,14 +255,14 @@ void KelWarningAnalyzer::AnalyzeStatement(const KelTreeNode& Statement)
             break;
         case NODE_ASSIGN:
             if (const KelSymbol* pSymbol = pNode->GetNodeSymbol())
-                m_Uses[pSymbol].m_bSet = true;
+                GetUse(*pSymbol).m_bSet = true;
             break;
         case NODE_INPUT:
             // Meant to read a value, and a use of it; the variable is the
             // writer's to test.
             if (const KelSymbol* pSymbol = pNode->GetNodeSymbol())
             {
-                KelUse& Use = m_Uses[pSymbol];
+                KelUse& Use = GetUse(*pSymbol);
                 Use.m_bSet = true;
                 Use.m_bRead = true;
             }
@@ -436,7 +447,7 @@ void KelWarningAnalyzer::CheckCondition(const KelTreeNode& Statement, const char
         const int iNode = Node.GetNodeType();
         return IsLiteral(iNode) || IsArithmetic(iNode) || IsComparison(iNode) || IsLogic(iNode) ||
                iNode == NODE_NOT || iNode == NODE_NEGATE;
-    });
+    }, m_Walk);
     if (bConstant)
         m_State.ReportWarning(sStatement + "the condition uses no variable and no call: it is the same on every run",
                               WARNING_CONSTANT_CONDITION, pCondition->GetSpan());
@@ -449,7 +460,7 @@ void KelWarningAnalyzer::CheckExpressionStatement(const KelTreeNode& Statement)
     const bool bNoEffect = AllNodes(Statement.GetChild(0), [](const KelTreeNode& Node) {
         const int iNode = Node.GetNodeType();
         return iNode != NODE_CALL && iNode != NODE_ASSIGN && !(iNode == NODE_NAME && !Node.GetNodeSymbol());
-    });
+    }, m_Walk);
     if (!bNoEffect)
         return;
     KelReportedFix Remove;
@@ -488,6 +499,11 @@ void KelWarningAnalyzer::CheckComments()
     size_t ui = 0;
     while (ui < uiSize)
     {
+        // Only a quote or a slash can begin what counts here.
+        while (ui < uiSize && m_Text[ui] != '"' && m_Text[ui] != '/')
+            ++ui;
+        if (ui == uiSize)
+            return;
         const char c = m_Text[ui];
         if (c == '"')
         {
@@ -527,8 +543,7 @@ void KelWarningAnalyzer::Finish(const KelSymbolTable& Table)
         // The script's own variables: declared in it.
         if (pSymbol->GetType() == SYMBOL_FUNCTION || pSymbol->GetDeclaration().m_uiEnd == 0 || !pSymbol->GetName())
             continue;
-        const auto it = m_Uses.find(pSymbol);
-        const KelUse Use = it != m_Uses.end() ? it->second : KelUse();
+        const KelUse Use = GetUse(*pSymbol);
         const std::string sName = Quote(pSymbol->GetName());
         if (!Use.m_bRead && !Use.m_bSet)
             m_State.ReportWarning(sName + " is declared but never used", WARNING_UNUSED_VARIABLE,

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 class KelCompileState;
@@ -63,7 +62,11 @@ private:
 
     KelCompileState& m_State;
     std::string_view m_Text;
-    std::unordered_map<const KelSymbol*, KelUse> m_Uses;
+    // The uses of the symbols, by their numbers.
+    std::vector<KelUse> m_Uses;
+    KelUse& GetUse(const KelSymbol& Symbol);
+    // Room for AllNodes' walks.
+    std::vector<const KelTreeNode*> m_Walk;
     // The nodes still to look at, each with its parent when it is the
     // parent operator's left operand without parentheses of its own.
     std::vector<std::pair<const KelTreeNode*, const KelTreeNode*>> m_Pending;
