@@ -13,9 +13,10 @@
 //
 // A row: code, enumerator, severity, short name, short title, full
 // description, help text, and the anchor of the code's section in the guide
-// (docs/guide.md, "### C00nn: ..."). Codes 3 and 8 are not used. Warnings
-// (kelc and the language server only, "WNNNN" with an option such as
-// -Wparentheses) get rows of their own severity.
+// (docs/guide.md, "### C00nn: ..."). Codes 3 and 8 are not used. The
+// warnings (kelc and the language server only) have a table of their own
+// below, KEL_WARNING_CODES, whose rows follow these in the one list of
+// codes with the severity Warning.
 #define KEL_DIAGNOSTIC_CODES(X)                                                                                        \
     X(1, ERROR_UNDECLARED_IDENTIFIER, Error, "UndeclaredIdentifier", "Undeclared identifier or syntax error",          \
       "A name is used that no declaration above it introduced, or the statement does not follow the grammar. The "     \
