@@ -324,4 +324,27 @@ TEST(KelWarnings, AnUnclosedCommentIsWhatTheScannerReadsAsOne)
         EXPECT_EQ(uiWarnings, bUnclosed ? 1u : 0u) << sText;
     }
 }
+
+// The example scripts that come with the tool chain are correct: not one
+// warning, not even -Wall's.
+TEST(KelWarnings, TheExamplesGiveNone)
+{
+    const std::filesystem::path Examples = std::filesystem::path(KEL_TEST_SCRIPTS_DIR) / ".." / ".." / ".." / "examples";
+    size_t uiScripts = 0;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Examples))
+    {
+        const std::string sExtension = Entry.path().extension().string();
+        if (!Entry.is_regular_file() || (sExtension != ".kel" && Entry.path().filename() != "example.txt"))
+            continue;
+        ++uiScripts;
+        std::ifstream File(Entry.path(), std::ios::binary);
+        std::ostringstream Contents;
+        Contents << File.rdbuf();
+        const KelCompileOutput Output = CompileWithWarnings(Contents.str());
+        EXPECT_TRUE(Output.Succeeded()) << Entry.path();
+        for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
+            ADD_FAILURE() << Entry.path() << ": " << Diagnostic.m_Range.m_iBeginLine << ": " << Diagnostic.m_sMessage;
+    }
+    EXPECT_GE(uiScripts, 4u);
+}
 }
