@@ -217,6 +217,23 @@ bool ApplyWarningOption(const std::string& sWord, KelcOptions& rOptions, std::st
         rOptions.m_bWarningsAreErrors = false;
         return true;
     }
+    // -Werror=name: the warning on, and an error; -Wno-error=name: a
+    // warning again.
+    for (const std::string_view Prefix : {std::string_view("error="), std::string_view("no-error=")})
+        if (Name.starts_with(Prefix))
+        {
+            const KelDiagnosticCode* pCode = KelDiagnosticCode::FindWarningOption(Name.substr(Prefix.size()));
+            if (!pCode)
+            {
+                rsError = "unrecognized warning option '" + sWord + "'";
+                return false;
+            }
+            const bool bError = Prefix == "error=";
+            if (bError)
+                rOptions.m_WarningSettings.emplace_back(pCode->m_iCode, true);
+            rOptions.m_ErrorSettings.emplace_back(pCode->m_iCode, bError);
+            return true;
+        }
     const bool bOff = Name.starts_with("no-");
     const KelDiagnosticCode* pCode = KelDiagnosticCode::FindWarningOption(bOff ? Name.substr(3) : Name);
     if (!pCode)
@@ -443,6 +460,8 @@ const char* KelcCommandLine::GetHelpText()
            "  -Wall                    every warning, also those off by default\n"
            "  -Werror                  warnings fail their script as errors: exit status 1,\n"
            "                           and the script's image and map are not written\n"
+           "  -Werror=NAME             the warning NAME on, and failing its script as an\n"
+           "                           error (-Wno-error=NAME: a warning again)\n"
            "  -w                       no warnings at all\n"
            "  On by default: precedence, argument-type, condition-type, unchecked-arguments,\n"
            "  code-size, no-effect, constant-condition, unterminated-comment; off:\n"

@@ -72,6 +72,8 @@ struct KelcOptions
     bool m_bNoWarnings = false;
     bool m_bWarningsAreErrors = false;
     std::vector<std::pair<int, bool>> m_WarningSettings; // code, on
+    // -Werror=name and -Wno-error=name in the order given.
+    std::vector<std::pair<int, bool>> m_ErrorSettings; // code, an error
 
     bool m_bHelp = false;
     bool m_bVersion = false;
@@ -86,6 +88,14 @@ struct KelcOptions
                 return it->second;
         const KelDiagnosticCode* pCode = KelDiagnosticCode::Find(iCode);
         return pCode && pCode->IsWarning() && (m_bAllWarnings || pCode->m_bOnByDefault);
+    }
+    // Whether the warning of iCode, when reported, fails its script.
+    bool IsWarningAnError(int iCode) const
+    {
+        for (auto it = m_ErrorSettings.rbegin(); it != m_ErrorSettings.rend(); ++it)
+            if (it->first == iCode)
+                return it->second;
+        return m_bWarningsAreErrors;
     }
     // Whether any warning is reported.
     bool WantsWarnings() const

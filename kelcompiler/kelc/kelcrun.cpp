@@ -221,7 +221,7 @@ KelcRun::KelcCompiledScript KelcRun::CompileScript(size_t uiScript, KelScriptCom
     const KelCompileOutput& Output = Script.m_Output;
 
     Script.m_Diagnostics.resize(m_Printers.size());
-    bool bWarned = false;
+    bool bWarned = false; // a warning that fails the script (-Werror)
     if (!Output.m_Diagnostics.empty())
     {
         const KelLineIndex Lines(sSource);
@@ -232,8 +232,8 @@ KelcRun::KelcCompiledScript KelcRun::CompileScript(size_t uiScript, KelScriptCom
                     continue;
                 KelcLocatedDiagnostic& Located = Script.m_Diagnostics[uiPrinter].emplace_back(
                     KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines, m_Printers[uiPrinter]->GetColumnUnit()));
-                Located.m_bWarningAsError = Located.m_bWarning && m_Options.m_bWarningsAreErrors;
-                bWarned = bWarned || Located.m_bWarning;
+                Located.m_bWarningAsError = Located.m_bWarning && m_Options.IsWarningAnError(Diagnostic.m_iCode);
+                bWarned = bWarned || Located.m_bWarningAsError;
             }
     }
 
@@ -254,7 +254,7 @@ KelcRun::KelcCompiledScript KelcRun::CompileScript(size_t uiScript, KelScriptCom
         Script.m_sProblem = "cannot compile " + Quote(sScript) + ": out of memory";
         Script.m_iStatus = m_ciTrouble;
     }
-    else if (!Output.Succeeded() || (bWarned && m_Options.m_bWarningsAreErrors))
+    else if (!Output.Succeeded() || bWarned)
         Script.m_iStatus = m_ciScriptErrors; // with -Werror a warning fails its script, as an error does
     return Script;
 }

@@ -164,6 +164,32 @@ TEST_F(KelcWarningsTest, WerrorFailsTheScriptAndWritesNothing)
     EXPECT_TRUE(m_Folder.Exists("clean.map"));
 }
 
+// -Werror=name: that warning fails the script, the others stay warnings;
+// the last of -Werror=name and -Wno-error=name counts, also against
+// -Werror.
+TEST_F(KelcWarningsTest, WerrorOfOneWarningFailsTheScriptForThatOne)
+{
+    const KelcTestFolder::Run Run = Kelc({"-Werror=argument-type", "guard.kel"});
+    EXPECT_EQ(Run.m_iStatus, 1);
+    EXPECT_EQ(SplitLines(Run.m_sErr),
+              (Words{"guard.kel(3,5) : warning W0001: '+' is worked out before '*': + - * / share one level and "
+                     "group from the left",
+                     "guard.kel(4,6) : error W0002: function argument 0 is an operation of type INT, expected FLOAT",
+                     "guard.kel(4,6) : note: 'Wait' takes 1 argument: FLOAT Time"}));
+    EXPECT_FALSE(m_Folder.Exists("guard.bin"));
+    // Turned on by it, though off by default.
+    EXPECT_EQ(Kelc({"--check", "-Werror=unused-variable", "guard.kel"}).m_iStatus, 1);
+    EXPECT_EQ(Kelc({"--check", "-Werror", "-Wno-error=precedence", "-Wno-error=argument-type", "guard.kel"}).m_iStatus,
+              0);
+    EXPECT_EQ(Kelc({"--check", "-Werror=precedence", "-Wno-error=precedence", "guard.kel"}).m_iStatus, 0);
+    EXPECT_EQ(Kelc({"--check", "-Werror=precedence", "-Wno-precedence", "guard.kel"}).m_iStatus, 0);
+    const KelcTestFolder::Run Gnu = Kelc({"--check", "-Werror=precedence", "--diagnostics-format=gnu", "guard.kel"});
+    EXPECT_NE(Gnu.m_sErr.find("group from the left [-Werror=precedence]\n"), std::string::npos) << Gnu.m_sErr;
+    EXPECT_NE(Gnu.m_sErr.find("expected FLOAT [-Wargument-type]\n"), std::string::npos) << Gnu.m_sErr;
+    EXPECT_EQ(Kelc({"-Werror=foo", "guard.kel"}).m_sErr,
+              "kelc: unrecognized warning option '-Werror=foo'\nTry 'kelc --help' for more information.\n");
+}
+
 TEST_F(KelcWarningsTest, ANameThatIsNoWarningsIsAUsageError)
 {
     const struct
