@@ -94,6 +94,7 @@ KelCompileOutcome CompileOnce(const std::string& sSource, bool bInPlace)
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = bInPlace;
     Input.m_bCollectSymbols = true;
+    Input.m_bWarnings = true;
     const KelCompileOutput Output = KelScriptCompiler::Compile(Input);
     KEL_FUZZ_CHECK(!Output.m_bScannerFatalError && !Output.m_bOutOfMemory);
 
@@ -111,6 +112,14 @@ KelCompileOutcome CompileOnce(const std::string& sSource, bool bInPlace)
         for (const KelDiagnosticNote& Note : Diagnostic.m_Notes)
             if (Note.m_bHasRange)
                 CheckRange(Note.m_Range, sSource, Lines);
+        // Warnings print nothing and come after the errors; their fixes'
+        // edits lie in the source too.
+        KEL_FUZZ_CHECK(!Diagnostic.IsWarning() || Diagnostic.m_sPrintedText.empty());
+        KEL_FUZZ_CHECK(Diagnostic.IsWarning() || &Diagnostic == &Output.m_Diagnostics.front() ||
+                       !(&Diagnostic)[-1].IsWarning());
+        for (const KelDiagnosticFix& Fix : Diagnostic.m_Fixes)
+            for (const KelDiagnosticEdit& Edit : Fix.m_Edits)
+                CheckRange(Edit.m_Range, sSource, Lines);
         const KelSourceRange& Range = Diagnostic.m_Range;
         Outcome.m_Diagnostics.push_back(std::to_string(Diagnostic.m_iCode) + " " + Diagnostic.m_sMessage + " " +
                                         std::to_string(Diagnostic.m_iPrintedLine) + " " +

@@ -4,6 +4,7 @@
 #include "keldiagnosticsprovider.h"
 #include "keldocument.h"
 #include "kelnamefixes.h"
+#include "kelwarningfixes.h"
 #include "kelprotocoljson.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@ constexpr const char* s_pQuickFix = "quickfix";
 const KelCodeActionProvider::KelFixProvider s_Providers[] = {
     &KelNameFixes::UseSuggestion,
     &KelNameFixes::DeclareVariable,
+    &KelWarningFixes::FromCompile,
 };
 
 // Whether the request's context.only lets quick fixes through: no list, or

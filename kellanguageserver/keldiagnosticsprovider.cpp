@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 
 using nlohmann::json;
 
@@ -18,13 +17,12 @@ using nlohmann::json;
 namespace
 {
 constexpr int s_iSeverityError = 1;
+constexpr int s_iSeverityWarning = 2;
 }
 
 std::string KelDiagnosticsProvider::FormatCode(int iCode)
 {
-    char szCode[16];
-    std::snprintf(szCode, sizeof szCode, "C%04d", iCode);
-    return szCode;
+    return KelDiagnosticCode::FormatCode(iCode);
 }
 
 json KelDiagnosticsProvider::Publish(const KelDocument& Document, const KelClientCapabilities& Client)
@@ -35,7 +33,7 @@ json KelDiagnosticsProvider::Publish(const KelDocument& Document, const KelClien
     {
         const KelRange Range = Document.ToRange(Diagnostic.m_Range);
         json Item = {{"range", KelProtocolJson::ToJson(Range)},
-                     {"severity", s_iSeverityError},
+                     {"severity", Diagnostic.IsWarning() ? s_iSeverityWarning : s_iSeverityError},
                      {"source", "kel"},
                      {"message", Diagnostic.m_sMessage}};
         if (Diagnostic.m_iCode != 0)

@@ -108,9 +108,15 @@ void KelDocument::Compile()
     Input.m_Source = m_sText;
     Input.m_bSourceEndsWithNul = true;
     Input.m_bCollectSymbols = true;
+    Input.m_bWarnings = true;
     if (!m_pCompiler)
         m_pCompiler = std::make_unique<KelScriptCompiler>();
     m_Compile = m_pCompiler->CompileScript(Input);
+    // The warnings kelc gives without options; -Wall's are left out.
+    std::erase_if(m_Compile.m_Diagnostics, [](const KelDiagnostic& Diagnostic) {
+        const KelDiagnosticCode* pCode = Diagnostic.IsWarning() ? KelDiagnosticCode::Find(Diagnostic.m_iCode) : nullptr;
+        return pCode && !pCode->m_bOnByDefault;
+    });
     // Only the diagnostics and the symbols are of use here.
     m_Compile.m_pProgram.reset();
     std::vector<uint8_t>().swap(m_Compile.m_Map);

@@ -12,6 +12,7 @@
 #include "kelprogramrun.h"
 
 #include "keldiagnosticcode.h"
+#include "keldiagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,9 @@ TEST_P(KelGuideKelcExampleTest, KelcPrintsWhatTheGuideShows)
     const KelGuideExample& Example = GetParam();
     KelExampleFolder Folder;
     ASSERT_TRUE(Folder.WriteFile("example.kel", Example.m_sScript)) << Folder.GetPath();
-    const KelProgramRun Run(KEL_KELC_PATH, {"example.kel"}, Folder.GetPath());
+    std::vector<std::string> Arguments = Example.m_KelcOptions;
+    Arguments.push_back("example.kel");
+    const KelProgramRun Run(KEL_KELC_PATH, Arguments, Folder.GetPath());
     ASSERT_EQ(Run.GetFailure(), "") << KEL_KELC_PATH;
     if (Run.GetStandardError() != Example.m_sExpectedKelcOutput)
         ADD_FAILURE_AT(KEL_GUIDE_PATH, Example.m_iLine)
@@ -194,23 +197,83 @@ INSTANTIATE_TEST_SUITE_P(Guide, KelGuideKelcExampleTest, testing::ValuesIn(KelcE
                          [](const testing::TestParamInfo<KelGuideExample>& Info)
                          { return "Line" + std::to_string(Info.param.m_iLine); });
 
+// kelc, on the examples that show no output of its own: not one warning.
+// The guide's scripts are correct where it says nothing of them; where kelc
+// warns about one, the guide shows it.
+class KelGuideQuietExampleTest : public testing::TestWithParam<KelGuideExample>
+{
+};
+
+TEST_P(KelGuideQuietExampleTest, KelcGivesNoWarning)
+{
+    const KelGuideExample& Example = GetParam();
+    KelExampleFolder Folder;
+    ASSERT_TRUE(Folder.WriteFile("example.kel", Example.m_sScript)) << Folder.GetPath();
+    const KelProgramRun Run(KEL_KELC_PATH, {"--check", "example.kel"}, Folder.GetPath());
+    ASSERT_EQ(Run.GetFailure(), "") << KEL_KELC_PATH;
+    if (Run.GetStandardError().find(": warning W") != std::string::npos)
+        ADD_FAILURE_AT(KEL_GUIDE_PATH, Example.m_iLine) << "kelc --check example.kel printed:\n"
+                                                        << Run.GetStandardError();
+    EXPECT_EQ(Run.GetExitStatus(), Example.m_sExpectedOutput.empty() ? 0 : 1);
+}
+
+namespace
+{
+std::vector<KelGuideExample> QuietExamples()
+{
+    std::vector<KelGuideExample> Examples;
+    for (const KelGuideExample& Example : Guide().GetExamples())
+        if (!Example.m_bHasKelcOutput)
+            Examples.push_back(Example);
+    return Examples;
+}
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, KelGuideQuietExampleTest, testing::ValuesIn(QuietExamples()),
+                         [](const testing::TestParamInfo<KelGuideExample>& Info)
+                         { return "Line" + std::to_string(Info.param.m_iLine); });
+
 // Each code the compiler reports has a section of its own, headed by the
-// code, and an example that gives it.
+// code, and an example that gives it; each warning an example whose kelc
+// block shows it.
 TEST(KelGuideTest, EveryDiagnosticCodeHasItsSectionAndAnExample)
 {
     const std::string sGuide = ReadGuideText();
     const std::vector<std::string> Lines = ExpectedLines();
+    std::vector<std::string> KelcLines;
+    for (const KelGuideExample& Example : Guide().GetExamples())
+    {
+        std::istringstream Stream(Example.m_sExpectedKelcOutput);
+        for (std::string sLine; std::getline(Stream, sLine);)
+            KelcLines.push_back(sLine);
+    }
     size_t uiCodes = 0;
+    size_t uiWarnings = 0;
     for (const KelDiagnosticCode& Code : KelDiagnosticCode::GetAll())
     {
         if (Code.m_iCode == 0)
             continue; // the messages without a code
-        ++uiCodes;
         EXPECT_NE(sGuide.find(std::string("\n### ") + Code.m_pId + ":"), std::string::npos)
             << "no section headed ### " << Code.m_pId;
+        if (Code.IsWarning())
+        {
+            ++uiWarnings;
+            bool bShown = false;
+            for (const std::string& sLine : KelcLines)
+                bShown = bShown || Matches(sLine, "example.kel(*) : warning " + std::string(Code.m_pId) + ": *");
+            // Code past 64 KiB takes thousands of lines: no example fits
+            // the page, and the section shows the message as text
+            // (kelc's tests give the script).
+            if (Code.m_iCode == WARNING_CODE_SIZE)
+                bShown = sGuide.find("\nthe code passes 65,535 bytes here: ") != std::string::npos;
+            EXPECT_TRUE(bShown) << "no kelc block shows " << Code.m_pId;
+            continue;
+        }
+        ++uiCodes;
         EXPECT_TRUE(SomeDiagnosticMatches(Lines, std::string(Code.m_pId) + ": *")) << "no example gives " << Code.m_pId;
     }
     EXPECT_EQ(uiCodes, 13u);
+    EXPECT_EQ(uiWarnings, 10u);
 }
 
 // The links of kelc's rules and of the language server's diagnostics lead

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 // One example script of the guide and what KelCompiler prints for it.
 struct KelGuideExample
@@ -19,6 +20,9 @@ struct KelGuideExample
     // when the example has a kelc block.
     bool m_bHasKelcOutput = false;
     std::string m_sExpectedKelcOutput = {};
+    // The warning options the kelc block's info string gives ("```kelc
+    // -Wall"), put before the script's name.
+    std::vector<std::string> m_KelcOptions = {};
 };
 
 // How test reports name an example: by its line in the guide.

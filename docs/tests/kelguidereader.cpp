@@ -1,5 +1,7 @@
 #include "kelguidereader.h"
 
+#include <sstream>
+
 #include <cstddef>
 
 namespace
@@ -109,7 +111,22 @@ void KelGuideReader::TakeBlock(int iLine, const std::string& sInfo, const std::v
     const std::string sLanguage = sInfo.substr(0, uiWordEnd);
     if (sLanguage != "kel" && sLanguage != "output" && sLanguage != "kelc")
         return;
-    if (uiWordEnd != std::string::npos)
+    // A kelc block may name warning options: "kelc -Wall -Wno-no-effect".
+    std::vector<std::string> KelcOptions;
+    if (uiWordEnd != std::string::npos && sLanguage == "kelc")
+    {
+        std::istringstream Words(sInfo.substr(uiWordEnd));
+        for (std::string sWord; Words >> sWord;)
+        {
+            if (!sWord.starts_with("-W") && sWord != "-w")
+            {
+                AddFault(iLine, "only warning options (-W..., -w) may follow \"kelc\" in the info string");
+                return;
+            }
+            KelcOptions.push_back(sWord);
+        }
+    }
+    else if (uiWordEnd != std::string::npos)
     {
         AddFault(iLine, "nothing may follow \"" + sLanguage + "\" in the info string");
         return;
@@ -148,6 +165,7 @@ void KelGuideReader::TakeBlock(int iLine, const std::string& sInfo, const std::v
         }
         m_Examples[static_cast<size_t>(iBeforeKelc)].m_bHasKelcOutput = true;
         m_Examples[static_cast<size_t>(iBeforeKelc)].m_sExpectedKelcOutput = JoinLines(Lines);
+        m_Examples[static_cast<size_t>(iBeforeKelc)].m_KelcOptions = KelcOptions;
         return;
     }
 

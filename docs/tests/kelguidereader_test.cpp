@@ -64,6 +64,10 @@ const KelReaderCase g_aReaderCases[] = {
      {"line 7: the output block does not come right after a kel block"}},
     {"EmptyKelc", "```kel\na;\n```\n```kelc\n```\n", {{1, "a;\n", ""}},
      {"line 4: the kelc block is empty: a script that prints nothing has no kelc block"}},
+    {"KelcWithWarningOptions", "```kel\na;\n```\n```kelc -Wall -Wno-no-effect\nK\n```\n",
+     {{1, "a;\n", "", true, "K\n", {"-Wall", "-Wno-no-effect"}}}, {}},
+    {"KelcWithAnotherOption", "```kel\na;\n```\n```kelc --check\nK\n```\n", {{1, "a;\n", ""}},
+     {"line 4: only warning options (-W..., -w) may follow \"kelc\" in the info string"}},
     {"SignForALoneCarriageReturn", "```kel\nint a;\xE2\x90\x8D" "a = 1;\xE2\x90\x8D\n```\n", {{1, "int a;\ra = 1;\r\n", ""}}, {}},
 };
 
@@ -91,6 +95,7 @@ TEST_P(KelGuideReaderTest, FindsTheExamplesAndTheFaults)
         EXPECT_EQ(Found.m_sExpectedOutput, Expected.m_sExpectedOutput) << i;
         EXPECT_EQ(Found.m_bHasKelcOutput, Expected.m_bHasKelcOutput) << i;
         EXPECT_EQ(Found.m_sExpectedKelcOutput, Expected.m_sExpectedKelcOutput) << i;
+        EXPECT_EQ(Found.m_KelcOptions, Expected.m_KelcOptions) << i;
     }
 }
 

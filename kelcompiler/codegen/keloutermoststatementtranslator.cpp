@@ -1,5 +1,9 @@
 #include "keloutermoststatementtranslator.h"
 
+#include "kelcompilestate.h"
+#include "keltreenode.h"
+#include "kelwarninganalyzer.h"
+
 #include "kelarena.h"
 #include "kelcheck.h"
 #include "kelcompilestate.h"
@@ -64,8 +68,28 @@ void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyState
 void KelOutermostStatementTranslator::AddStatement(const KelTreeNode* pStatement, int iSequenceLine)
 {
     KEL_CHECK(m_bBegun && "KelOutermostStatementTranslator::AddStatement");
+    // A compile that looks for warnings takes a way of its own, so that one
+    // that does not (KelCompiler's) pays a single test.
+    if (m_State.m_pWarningAnalyzer) [[unlikely]]
+        return AddStatementWithWarnings(pStatement, iSequenceLine);
     if (!CanSucceed())
         return;
+    TranslateAndEncode(pStatement, iSequenceLine);
+}
+
+void KelOutermostStatementTranslator::AddStatementWithWarnings(const KelTreeNode* pStatement, int iSequenceLine)
+{
+    KelWarningAnalyzer& Warnings = *m_State.m_pWarningAnalyzer;
+    Warnings.AnalyzeStatement(*pStatement);
+    if (!CanSucceed())
+        return;
+    const int iCodeBefore = m_iCodeLength;
+    TranslateAndEncode(pStatement, iSequenceLine);
+    Warnings.NoteCode(*pStatement, iCodeBefore, m_iCodeLength, pStatement->GetLineNumber());
+}
+
+inline void KelOutermostStatementTranslator::TranslateAndEncode(const KelTreeNode* pStatement, int iSequenceLine)
+{
     KelIntInstr* pTail = nullptr;
     KelIntInstr* pFirst = m_Translator.Translate(pStatement, m_Arena, pTail);
     pFirst->SetOrigLineNumber(iSequenceLine);

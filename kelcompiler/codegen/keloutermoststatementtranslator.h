@@ -67,6 +67,8 @@ public:
     std::vector<uint8_t> TakeMap();
 
 private:
+    [[gnu::noinline]] void AddStatementWithWarnings(const KelTreeNode* pStatement, int iSequenceLine);
+    [[gnu::always_inline]] void TranslateAndEncode(const KelTreeNode* pStatement, int iSequenceLine);
     bool CanSucceed();
     void Encode(KelIntInstr* pFirst);
     void GrowCode(size_t uiLength);

@@ -26,6 +26,9 @@ struct KelCompileInput
     bool m_bSourceEndsWithNul = false;
     // Also collect the script's symbols, references, calls and tokens.
     bool m_bCollectSymbols = false;
+    // Also look for the warnings (W0001 ...), which follow the errors in
+    // m_Diagnostics. KelCompiler never asks for them.
+    bool m_bWarnings = false;
 };
 
 // Everything one compile gives back. Nothing of it points into the compile
@@ -47,7 +50,8 @@ struct KelCompileOutput
     // code address and source line (16 bits each, little-endian). Empty
     // without an image.
     std::vector<uint8_t> m_Map;
-    // In the order KelCompiler prints them.
+    // The errors in the order KelCompiler prints them, then the warnings
+    // (when asked for) in the order of their places in the source.
     std::vector<KelDiagnostic> m_Diagnostics;
     // Filled when KelCompileInput::m_bCollectSymbols was set (also for a
     // script with errors: whatever was read up to the end).
@@ -60,7 +64,8 @@ struct KelCompileOutput
     bool m_bOutOfMemory = false;
 
     bool Succeeded() const { return m_pProgram != nullptr; }
-    // Everything KelCompiler prints for the diagnostics, in order.
+    // Everything KelCompiler prints for the diagnostics, in order (the
+    // warnings are not printed).
     std::string GetPrintedText() const;
 };
 

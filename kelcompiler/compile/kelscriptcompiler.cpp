@@ -19,9 +19,12 @@
 #include "kelsuggestion.h"
 #include "kelsymboltable.h"
 #include "keltreenode.h"
+#include "kelwarninganalyzer.h"
 
 #include <climits>
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -190,7 +193,15 @@ void KelCompileRun::Run()
     KelOutermostStatementTranslator Translator(m_InstructionArena, m_Context);
     Translator.Reserve(m_Text.GetScanned().size());
     m_Context.m_pOutermostStatementTranslator = &Translator;
+    std::optional<KelWarningAnalyzer> Warnings;
+    if (m_Input.m_bWarnings)
+        m_Context.m_pWarningAnalyzer = &Warnings.emplace(m_Context, m_Text.GetScanned());
     Parse();
+    if (Warnings)
+    {
+        Warnings->Finish(m_Context.m_SymbolTable);
+        m_Context.m_pWarningAnalyzer = nullptr;
+    }
 
     if (m_Input.m_bCollectSymbols)
     {
@@ -336,6 +347,7 @@ void KelCompileRun::AddNotes(const KelReportedError& Error, KelDiagnostic& Diagn
     switch (Error.m_iCode)
     {
     case ERROR_FUNCTION_ARGUMENT:
+    case WARNING_ARGUMENT_TYPE:
     case ERROR_NOT_ENOUGH_ARGUMENTS:
     case ERROR_TOO_MANY_ARGUMENTS:
         if (Error.m_pSubject && Error.m_pSubject->GetType() == SYMBOL_FUNCTION)
@@ -429,6 +441,32 @@ void KelCompileRun::TakeDiagnostics()
         AddNotes(Error, Diagnostic);
     }
     m_Context.m_ReportedErrors.clear();
+
+    // The warnings after the errors, in source order.
+    std::vector<KelReportedError>& Warnings = m_Context.m_ReportedWarnings;
+    std::stable_sort(Warnings.begin(), Warnings.end(), [](const KelReportedError& A, const KelReportedError& B) {
+        return A.m_Span.m_uiBegin < B.m_Span.m_uiBegin;
+    });
+    if (!Warnings.empty())
+        TakeTableOrder();
+    for (const KelReportedError& Warning : Warnings)
+    {
+        KelDiagnostic& Diagnostic = m_Output.m_Diagnostics.emplace_back();
+        Diagnostic.m_eSeverity = KelDiagnosticSeverity::Warning;
+        Diagnostic.m_iCode = Warning.m_iCode;
+        Diagnostic.m_sMessage = Warning.m_sMessage;
+        Diagnostic.m_iPrintedLine = Warning.m_iLine;
+        Diagnostic.m_Range = m_Text.ToRange(Warning.m_Span);
+        for (const KelReportedFix& Fix : Warning.m_Fixes)
+        {
+            KelDiagnosticFix& Taken = Diagnostic.m_Fixes.emplace_back();
+            Taken.m_sTitle = Fix.m_sTitle;
+            for (const KelReportedEdit& Edit : Fix.m_Edits)
+                Taken.m_Edits.push_back({m_Text.ToRange(Edit.m_Span), Edit.m_sText});
+        }
+        AddNotes(Warning, Diagnostic);
+    }
+    Warnings.clear();
 }
 
 void KelCompileRun::Leave()

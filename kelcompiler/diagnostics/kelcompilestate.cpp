@@ -2,6 +2,8 @@
 
 #include "keldiagnostics.h"
 
+#include <utility>
+
 void KelCompileState::ReportError(const char* pMessage, int iCode, const KelTextSpan& Span, const KelSymbol* pSubject)
 {
     ++m_iErrorCount;
@@ -49,4 +51,16 @@ void KelCompileState::ReportUncoded(const char* pMessage, int iLine)
     KelReportedError& Error = m_ReportedErrors.emplace_back();
     Error.m_sMessage = pMessage;
     Error.m_iLine = iLine;
+}
+
+void KelCompileState::ReportWarning(std::string sMessage, int iCode, const KelTextSpan& Span,
+                                    const KelSymbol* pSubject, std::vector<KelReportedFix> Fixes)
+{
+    KelReportedError& Warning = m_ReportedWarnings.emplace_back();
+    Warning.m_iCode = iCode;
+    Warning.m_sMessage = std::move(sMessage);
+    Warning.m_iLine = m_iLineNumber;
+    Warning.m_Span = Span;
+    Warning.m_pSubject = pSubject;
+    Warning.m_Fixes = std::move(Fixes);
 }

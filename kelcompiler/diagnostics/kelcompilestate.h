@@ -12,6 +12,7 @@
 class KelArena;
 class KelSymbol;
 class KelTreeNode;
+class KelWarningAnalyzer;
 
 // Longest source file name the command line accepts.
 constexpr size_t g_ciMaxSourceFilenameLength = 500;
@@ -47,6 +48,10 @@ public:
     // A message without a code (the byte code's limits), printed as it is,
     // for line iLine.
     void ReportUncoded(const char* pMessage, int iLine);
+    // A warning (code g_ciFirstWarningCode + n), which counts no error and
+    // goes to m_ReportedWarnings; the message has no line end.
+    void ReportWarning(std::string sMessage, int iCode, const KelTextSpan& Span, const KelSymbol* pSubject = nullptr,
+                       std::vector<KelReportedFix> Fixes = {});
 
     // The compile state proper, one member for each variable of the
     // process-wide state a compile once kept:
@@ -59,6 +64,10 @@ public:
     KelTextSpan m_PendingIdentifierSpan; // where the pending identifier stands
     // Every diagnostic of this compile, in the order it was reported.
     std::vector<KelReportedError> m_ReportedErrors;
+    // The warnings of this compile, in the order they were reported; only
+    // a compile that asks for warnings has an analyzer, which reports them.
+    std::vector<KelReportedError> m_ReportedWarnings;
+    KelWarningAnalyzer* m_pWarningAnalyzer = nullptr;
     // Where the syntax tree's nodes live (the syntax-tree arena).
     KelArena& m_SyntaxTreeArena;
 

@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 // Every diagnostic code of the tool chain, once. The enum of the codes
 // (KelErrorCode), kelc's rules in its SARIF logs, the links the language
@@ -12,9 +13,10 @@
 //
 // A row: code, enumerator, severity, short name, short title, full
 // description, help text, and the anchor of the code's section in the guide
-// (docs/guide.md, "### C00nn: ..."). Codes 3 and 8 are not used. Warnings
-// (kelc and the language server only, "WNNNN" with an option such as
-// -Wparentheses) get rows of their own severity.
+// (docs/guide.md, "### C00nn: ..."). Codes 3 and 8 are not used. The
+// warnings (kelc and the language server only) have a table of their own
+// below, KEL_WARNING_CODES, whose rows follow these in the one list of
+// codes with the severity Warning.
 #define KEL_DIAGNOSTIC_CODES(X)                                                                                        \
     X(1, ERROR_UNDECLARED_IDENTIFIER, Error, "UndeclaredIdentifier", "Undeclared identifier or syntax error",          \
       "A name is used that no declaration above it introduced, or the statement does not follow the grammar. The "     \
@@ -71,6 +73,63 @@
       "This message has no code of its own (shown as C0000).",                                                         \
       "Split the script into several scripts.", "messages-without-a-code")
 
+// The warnings: kelc and the language server only. A row: number (printed
+// as W0001 ...), enumerator, the option's name (-Wprecedence), whether the
+// warning is on without -Wall, short title, full description, help text and
+// the anchor of its section in the guide ("### W00nn: ..."). A warning's
+// code in a diagnostic is g_ciFirstWarningCode plus its number.
+#define KEL_WARNING_CODES(X)                                                                                           \
+    X(1, WARNING_PRECEDENCE, "precedence", true, "Operators that group otherwise than in C",                          \
+      "An operation stands unparenthesized inside another one that C would work out first: 1 + 2 * 3 is "             \
+      "(1 + 2) * 3 in Kel, where + - * / share one level; A || B && C is (A || B) && C; ! takes all the "             \
+      "arithmetic after it; X = Y && Z assigns Y alone.",                                                              \
+      "Put parentheses around the part that is meant to be worked out first: 1 + (2 * 3), or (1 + 2) * 3 to keep "    \
+      "what it does now.",                                                                                             \
+      "w0001-operators-that-group-otherwise-than-in-c")                                                                \
+    X(2, WARNING_ARGUMENT_TYPE, "argument-type", true, "An operation passed as an argument of another type",          \
+      "An argument written as an operation (Count + 1, -2) is not checked against the parameter; its type is "        \
+      "known, and it is not the parameter's.",                                                                         \
+      "Pass a value of the parameter's type: 2.0 * Delay, ConvertIntToFloat(Count + 1).",                              \
+      "w0002-an-operation-passed-as-an-argument-of-another-type")                                                      \
+    X(3, WARNING_CONDITION_TYPE, "condition-type", true, "A while condition that an if would refuse",                  \
+      "The condition of a while is a string, a point or a quaternion, which an if refuses (C0005); the while "         \
+      "condition is not checked.",                                                                                     \
+      "Test a number or a comparison: while (Name != \"\"), while (PointLength(Spot) > 0.0).",                       \
+      "w0003-a-while-condition-that-an-if-would-refuse")                                                               \
+    X(4, WARNING_UNCHECKED_ARGUMENTS, "unchecked-arguments", true,                                                     \
+      "A call that does not fit the declared parameters of a function that takes any number of arguments",           \
+      "RunScript, RunScriptEx, RunGameScriptEx and SendEventEx take any number of arguments, and the compiler "       \
+      "checks none of them; their first argument is declared with a type, and this call leaves it out or passes a "   \
+      "value of another type.",                                                                                        \
+      "Pass the declared first argument: the script's name, the game script's name or the character.",                \
+      "w0004-a-call-that-does-not-fit-the-declared-parameters")                                                        \
+    X(5, WARNING_CODE_SIZE, "code-size", true, "Code or lines past what the map's 16 bits hold",                       \
+      "The map file stores each instruction's code address and source line in 16 bits: code past 65,535 bytes, "      \
+      "or a line past 65,535, is recorded with the lowest 16 bits only, and debugging tools place it wrongly.",        \
+      "Split the script into several scripts.", "w0005-code-or-lines-past-what-the-map-holds")                         \
+    X(6, WARNING_NO_EFFECT, "no-effect", true, "A statement with no effect",                                          \
+      "An expression statement holds no call and no assignment: its value is worked out and thrown away.",            \
+      "Remove the statement, or write what was meant: Count = 3; for Count == 3;",                                     \
+      "w0006-a-statement-with-no-effect")                                                                              \
+    X(7, WARNING_CONSTANT_CONDITION, "constant-condition", true, "A condition known while compiling",                 \
+      "The condition of an if or a while is an operation on literals alone: it is the same every time the script "     \
+      "runs. A single literal, as in while (1), is taken as meant and not reported.",                                  \
+      "Test a variable or a call, or write the literal that is meant.", "w0007-a-condition-known-while-compiling")     \
+    X(8, WARNING_UNUSED_VARIABLE, "unused-variable", false, "A variable that is never read",                           \
+      "A variable is declared and never used, or set and never read.",                                                 \
+      "Remove the variable, or use it.", "w0008-a-variable-that-is-never-read")                                        \
+    X(9, WARNING_UNSET_VARIABLE, "unset-variable", false, "A variable that is read but never set",                     \
+      "A variable is read, but nothing assigns it and no input names it: it keeps the value it starts with (0 for a "  \
+      "number).",                                                                                                      \
+      "Assign the variable before reading it, or read the variable that is meant.",                                    \
+      "w0009-a-variable-that-is-read-but-never-set")                                                                   \
+    X(10, WARNING_UNTERMINATED_COMMENT, "unterminated-comment", true, "A block comment that runs to the end of the file", \
+      "A /* has no */ after it: everything after it is a comment, and the script compiles without it.",               \
+      "Close the comment with */ where it is meant to end.", "w0010-a-block-comment-that-runs-to-the-end-of-the-file")
+
+// A warning's code in a diagnostic: this plus its number (W0001 is 1001).
+constexpr int g_ciFirstWarningCode = 1000;
+
 enum class KelDiagnosticSeverity
 {
     Error,
@@ -88,11 +147,22 @@ struct KelDiagnosticCode
     const char* m_pDescription;        // what the code means, in full
     const char* m_pHelp;               // how to mend it
     const char* m_pGuideAnchor;        // its section in the guide
+    // Warnings only: the option's name ("precedence" for -Wprecedence), and
+    // whether the warning is on without -Wall.
+    const char* m_pOption = nullptr;
+    bool m_bOnByDefault = false;
 
-    // Every code in table order: C0001 to C0015, then C0000.
+    bool IsWarning() const { return m_eSeverity == KelDiagnosticSeverity::Warning; }
+
+    // Every code in table order: C0001 to C0015, then C0000, then the
+    // warnings W0001 on.
     static std::span<const KelDiagnosticCode> GetAll();
     // The row of a code; null for none.
     static const KelDiagnosticCode* Find(int iCode);
+    // The warning whose option is named so ("precedence"); null for none.
+    static const KelDiagnosticCode* FindWarningOption(std::string_view Option);
+    // "C0007", "W0001"; empty for code 0.
+    static std::string FormatCode(int iCode);
     // The address of the code's section in the guide, under sGuideUrl (the
     // guide's own address; empty: none is known, and the result is empty).
     std::string GetHelpUri(const std::string& sGuideUrl) const;

@@ -17,6 +17,9 @@ enum KelErrorCode : int
 #define KEL_CODE_ENUMERATOR(iCode, eName, ...) eName = iCode,
     KEL_DIAGNOSTIC_CODES(KEL_CODE_ENUMERATOR)
 #undef KEL_CODE_ENUMERATOR
+#define KEL_WARNING_ENUMERATOR(iCode, eName, ...) eName = g_ciFirstWarningCode + iCode,
+        KEL_WARNING_CODES(KEL_WARNING_ENUMERATOR)
+#undef KEL_WARNING_ENUMERATOR
 };
 
 // "<source>(<line>) : error C<code>: <message>", the message as given.

@@ -4,8 +4,24 @@
 #include "keltextspan.h"
 
 #include <string>
+#include <vector>
 
 class KelSymbol;
+
+// A change of the scanned text that a fix of a warning makes: Span's bytes
+// replaced by m_sText (an empty span inserts it).
+struct KelReportedEdit
+{
+    KelTextSpan m_Span;
+    std::string m_sText;
+};
+
+// A fix of a warning, for an editor to offer: its title and its edits.
+struct KelReportedFix
+{
+    std::string m_sTitle;
+    std::vector<KelReportedEdit> m_Edits;
+};
 
 // One diagnostic as ReportError took it down during a compile.
 struct KelReportedError
@@ -18,6 +34,8 @@ struct KelReportedError
     // undeclared name (by its text): what the notes speak of.
     const KelSymbol* m_pSubject = nullptr;
     std::string m_sSubjectName;
+    // Warnings only: the fixes an editor may offer.
+    std::vector<KelReportedFix> m_Fixes;
 };
 
 #endif

@@ -198,6 +198,55 @@ bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sSh
     return true;
 }
 
+// -Wall, -Werror, -Wname and -Wno-name; sWord begins with "-W".
+bool ApplyWarningOption(const std::string& sWord, KelcOptions& rOptions, std::string& rsError)
+{
+    const std::string_view Name = std::string_view(sWord).substr(2);
+    if (Name == "all")
+    {
+        rOptions.m_bAllWarnings = true;
+        return true;
+    }
+    if (Name == "error")
+    {
+        rOptions.m_bWarningsAreErrors = true;
+        return true;
+    }
+    if (Name == "no-error")
+    {
+        rOptions.m_bWarningsAreErrors = false;
+        return true;
+    }
+    // -Werror=name: the warning on, and an error; -Wno-error=name: a
+    // warning again.
+    for (const std::string_view Prefix : {std::string_view("error="), std::string_view("no-error=")})
+        if (Name.starts_with(Prefix))
+        {
+            const KelDiagnosticCode* pCode = KelDiagnosticCode::FindWarningOption(Name.substr(Prefix.size()));
+            if (!pCode)
+            {
+                rsError = "unrecognized warning option '" + sWord + "'";
+                return false;
+            }
+            const bool bError = Prefix == "error=";
+            if (bError)
+                rOptions.m_WarningSettings.emplace_back(pCode->m_iCode, true);
+            rOptions.m_ErrorSettings.emplace_back(pCode->m_iCode, bError);
+            return true;
+        }
+    const bool bOff = Name.starts_with("no-");
+    const KelDiagnosticCode* pCode = KelDiagnosticCode::FindWarningOption(bOff ? Name.substr(3) : Name);
+    if (!pCode)
+    {
+        rsError = Name.empty() ? std::string("option '-W' needs the name of a warning: -Wall, -Wname, -Wno-name or "
+                                             "-Werror")
+                               : "unrecognized warning option '" + sWord + "'";
+        return false;
+    }
+    rOptions.m_WarningSettings.emplace_back(pCode->m_iCode, !bOff);
+    return true;
+}
+
 // The checks that need the whole command line.
 bool CheckCombination(const KelcOptions& Options, std::string& rsError)
 {
@@ -316,6 +365,13 @@ bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptio
                 return false;
             continue;
         }
+        // -W followed by a warning's name, as one word.
+        if (sWord[1] == 'W')
+        {
+            if (!ApplyWarningOption(sWord, rOptions, rsError))
+                return false;
+            continue;
+        }
         // A cluster of short options.
         for (size_t k = 1; k < sWord.size(); ++k)
         {
@@ -323,6 +379,11 @@ bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptio
             if (c == 'h')
             {
                 rOptions.m_bHelp = true;
+                continue;
+            }
+            if (c == 'w')
+            {
+                rOptions.m_bNoWarnings = true;
                 continue;
             }
             if (c != 'o' && c != 'j')
@@ -394,11 +455,24 @@ const char* KelcCommandLine::GetHelpText()
            "                           columns, a tab to the next multiple of 8); SARIF\n"
            "                           always counts characters\n"
            "\n"
+           "Warnings (KelCompiler gives none; a warning fails no script without -Werror):\n"
+           "  -WNAME, -Wno-NAME        turn the warning NAME on or off; the last one counts\n"
+           "  -Wall                    every warning, also those off by default\n"
+           "  -Werror                  warnings fail their script as errors: exit status 1,\n"
+           "                           and the script's image and map are not written\n"
+           "  -Werror=NAME             the warning NAME on, and failing its script as an\n"
+           "                           error (-Wno-error=NAME: a warning again)\n"
+           "  -w                       no warnings at all\n"
+           "  On by default: precedence, argument-type, condition-type, unchecked-arguments,\n"
+           "  code-size, no-effect, constant-condition, unterminated-comment; off:\n"
+           "  unused-variable, unset-variable\n"
+           "\n"
            "  -j, --jobs=N             compile N scripts at once (default: one per processor);\n"
            "                           diagnostics and outputs are those of one after another\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"
-           "Exit status: 0 every script compiled; 1 some script has errors; 2 a usage\n"
-           "error, or a file that could not be read or written.\n";
+           "Exit status: 0 every script compiled (warnings or not); 1 some script has\n"
+           "errors (or warnings, with -Werror); 2 a usage error, or a file that could\n"
+           "not be read or written.\n";
 }

@@ -13,8 +13,12 @@ std::string Place(const std::string& sFile, const KelcPosition& Position)
 void KelcGnuPrinter::Report(const KelcLocatedDiagnostic& Diagnostic)
 {
     const std::string sCode = Diagnostic.GetCodeText();
-    std::string sText = Place(Diagnostic.m_sFile, Diagnostic.m_Position) + " error: " + Diagnostic.m_sMessage +
-                        (sCode.empty() ? "" : " [" + sCode + "]") + "\n";
+    // A warning is named by its option, as GCC names its warnings.
+    const std::string sTag = !Diagnostic.m_bWarning        ? sCode
+                             : Diagnostic.m_bWarningAsError ? "-Werror=" + Diagnostic.m_sOption
+                                                            : "-W" + Diagnostic.m_sOption;
+    std::string sText = Place(Diagnostic.m_sFile, Diagnostic.m_Position) + " " + Diagnostic.GetSeverityText() +
+                        ": " + Diagnostic.m_sMessage + (sTag.empty() ? "" : " [" + sTag + "]") + "\n";
     for (const KelcLocatedDiagnostic::Note& Note : Diagnostic.m_Notes)
         sText += Place(Diagnostic.m_sFile, Note.m_Position) + " note: " + Note.m_sMessage + "\n";
     Write(sText);

@@ -31,7 +31,9 @@ void KelcJsonPrinter::Report(const KelcLocatedDiagnostic& Diagnostic)
     AddPosition(Object, Diagnostic.m_Position);
     const std::string sCode = Diagnostic.GetCodeText();
     Object["code"] = sCode.empty() ? Json(nullptr) : Json(sCode);
-    Object["severity"] = "error";
+    Object["severity"] = Diagnostic.GetSeverityText();
+    if (Diagnostic.m_bWarning)
+        Object["option"] = "-W" + Diagnostic.m_sOption;
     Object["message"] = Diagnostic.m_sMessage;
     Json Notes = Json::array();
     for (const KelcLocatedDiagnostic::Note& Note : Diagnostic.m_Notes)

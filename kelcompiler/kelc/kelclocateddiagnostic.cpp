@@ -4,7 +4,6 @@
 #include "keldiagnostic.h"
 #include "kellineindex.h"
 
-#include <cstdio>
 
 namespace
 {
@@ -21,11 +20,7 @@ KelcPosition ToPosition(const KelSourceRange& Range, const KelLineIndex& Lines, 
 
 std::string KelcLocatedDiagnostic::GetCodeText() const
 {
-    if (m_iCode <= 0)
-        return std::string();
-    char acCode[16];
-    std::snprintf(acCode, sizeof acCode, "C%04d", m_iCode);
-    return acCode;
+    return KelDiagnosticCode::FormatCode(m_iCode);
 }
 
 KelcLocatedDiagnostic KelcLocatedDiagnostic::Locate(const std::string& sFile, const KelDiagnostic& Diagnostic,
@@ -34,6 +29,12 @@ KelcLocatedDiagnostic KelcLocatedDiagnostic::Locate(const std::string& sFile, co
     KelcLocatedDiagnostic Located;
     Located.m_sFile = sFile;
     Located.m_iCode = Diagnostic.m_iCode;
+    if (Diagnostic.IsWarning())
+    {
+        Located.m_bWarning = true;
+        const KelDiagnosticCode* pCode = KelDiagnosticCode::Find(Diagnostic.m_iCode);
+        Located.m_sOption = pCode && pCode->m_pOption ? pCode->m_pOption : "";
+    }
     Located.m_sMessage = Diagnostic.m_sMessage;
     Located.m_Position = ToPosition(Diagnostic.m_Range, Lines, eUnit);
     for (const KelDiagnosticNote& Given : Diagnostic.m_Notes)

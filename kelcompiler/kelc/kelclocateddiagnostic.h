@@ -34,14 +34,21 @@ struct KelcLocatedDiagnostic
 
     // The script's name as it was given on the command line.
     std::string m_sFile;
-    // 1 to 15; 0 for a message without a code.
+    // 1 to 15; 0 for a message without a code; a warning's, 1001 on.
     int m_iCode = 0;
+    // A warning, with its option's name ("precedence"); bAsError when
+    // -Werror makes it fail its script.
+    bool m_bWarning = false;
+    bool m_bWarningAsError = false;
+    std::string m_sOption;
     std::string m_sMessage;
     KelcPosition m_Position;
     std::vector<Note> m_Notes;
 
-    // "C0007"; empty for code 0.
+    // "C0007", "W0001"; empty for code 0.
     std::string GetCodeText() const;
+    // "error", or "warning" for a warning that does not fail its script.
+    const char* GetSeverityText() const { return m_bWarning && !m_bWarningAsError ? "warning" : "error"; }
 
     // Places a diagnostic of the compile in the source it came from, its
     // columns counted in eUnit.

@@ -1,7 +1,10 @@
 #ifndef KELCOPTIONS_H
 #define KELCOPTIONS_H
 
+#include "keldiagnosticcode.h"
+
 #include <string>
+#include <utility>
 #include <vector>
 
 // How kelc writes its diagnostics on standard error.
@@ -63,8 +66,45 @@ struct KelcOptions
     // processor the machine has.
     int m_iJobs = 0;
 
+    // The warnings: -Wall, -w, -Werror, and each -Wname / -Wno-name in the
+    // order given (the last one of a warning counts, whatever -Wall says).
+    bool m_bAllWarnings = false;
+    bool m_bNoWarnings = false;
+    bool m_bWarningsAreErrors = false;
+    std::vector<std::pair<int, bool>> m_WarningSettings; // code, on
+    // -Werror=name and -Wno-error=name in the order given.
+    std::vector<std::pair<int, bool>> m_ErrorSettings; // code, an error
+
     bool m_bHelp = false;
     bool m_bVersion = false;
+
+    // Whether the warning of iCode is reported.
+    bool IsWarningEnabled(int iCode) const
+    {
+        if (m_bNoWarnings)
+            return false;
+        for (auto it = m_WarningSettings.rbegin(); it != m_WarningSettings.rend(); ++it)
+            if (it->first == iCode)
+                return it->second;
+        const KelDiagnosticCode* pCode = KelDiagnosticCode::Find(iCode);
+        return pCode && pCode->IsWarning() && (m_bAllWarnings || pCode->m_bOnByDefault);
+    }
+    // Whether the warning of iCode, when reported, fails its script.
+    bool IsWarningAnError(int iCode) const
+    {
+        for (auto it = m_ErrorSettings.rbegin(); it != m_ErrorSettings.rend(); ++it)
+            if (it->first == iCode)
+                return it->second;
+        return m_bWarningsAreErrors;
+    }
+    // Whether any warning is reported.
+    bool WantsWarnings() const
+    {
+        for (const KelDiagnosticCode& Code : KelDiagnosticCode::GetAll())
+            if (Code.IsWarning() && IsWarningEnabled(Code.m_iCode))
+                return true;
+        return false;
+    }
 };
 
 #endif

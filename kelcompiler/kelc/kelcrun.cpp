@@ -287,17 +287,25 @@ KelcRun::KelcCompiledScript KelcRun::CompileScript(size_t uiScript, KelScriptCom
                                                       : KelUtf8Path::ToUtf8(KelUtf8Path::ToPath(sScript).filename());
     Input.m_Source = sSource;
     Input.m_bSourceEndsWithNul = true;
+    Input.m_bWarnings = m_Options.WantsWarnings();
     Script.m_Output = Compiler.CompileScript(Input);
     const KelCompileOutput& Output = Script.m_Output;
 
     Script.m_Diagnostics.resize(m_Printers.size());
+    bool bWarned = false; // a warning that fails the script (-Werror)
     if (!Output.m_Diagnostics.empty())
     {
         const KelLineIndex Lines(sSource);
         for (size_t uiPrinter = 0; uiPrinter < m_Printers.size(); ++uiPrinter)
             for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
-                Script.m_Diagnostics[uiPrinter].push_back(
+            {
+                if (Diagnostic.IsWarning() && !m_Options.IsWarningEnabled(Diagnostic.m_iCode))
+                    continue;
+                KelcLocatedDiagnostic& Located = Script.m_Diagnostics[uiPrinter].emplace_back(
                     KelcLocatedDiagnostic::Locate(sScript, Diagnostic, Lines, m_Printers[uiPrinter]->GetColumnUnit()));
+                Located.m_bWarningAsError = Located.m_bWarning && m_Options.IsWarningAnError(Diagnostic.m_iCode);
+                bWarned = bWarned || Located.m_bWarningAsError;
+            }
     }
 
     // The environment failing the compile (no memory for it) says nothing
@@ -317,8 +325,8 @@ KelcRun::KelcCompiledScript KelcRun::CompileScript(size_t uiScript, KelScriptCom
         Script.m_sProblem = "cannot compile " + Quote(sScript) + ": out of memory";
         Script.m_iStatus = m_ciTrouble;
     }
-    else if (!Output.Succeeded())
-        Script.m_iStatus = m_ciScriptErrors;
+    else if (!Output.Succeeded() || bWarned)
+        Script.m_iStatus = m_ciScriptErrors; // with -Werror a warning fails its script, as an error does
     return Script;
 }
 

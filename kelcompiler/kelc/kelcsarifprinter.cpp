@@ -84,7 +84,7 @@ void KelcSarifPrinter::Report(const KelcLocatedDiagnostic& Diagnostic)
         iRule >= 0 ? KelcRuleTable::GetRules()[static_cast<size_t>(iRule)].m_pId : Diagnostic.GetCodeText();
     if (iRule >= 0)
         Result["ruleIndex"] = iRule;
-    Result["level"] = "error";
+    Result["level"] = Diagnostic.GetSeverityText();
     Result["message"] = MakeMessage(Diagnostic.m_sMessage);
     Json Physical;
     Physical["artifactLocation"] = MakeArtifactLocation(Diagnostic.m_sFile);

@@ -20,6 +20,7 @@ KelTreeNode* KelTreeNode::Create(KelCompileState& State, KelTextSpan Span, int i
         pNode->m_pChildren[i] = Passer.GetArgument(i);
     pNode->m_pFunctionSymbol = Passer.GetSymbol();
     pNode->m_iNumberOfArgumentsSupplied = static_cast<int16_t>(iArguments);
+    pNode->m_Span = Span;
     pNode->EvaluateCall(State, Span); // EvaluateType of a call
     return pNode;
 }

@@ -126,6 +126,10 @@ public:
     int GetDataType() const { return m_iDataType; }
     int GetNumberOfArgumentsSupplied() const { return m_iNumberOfArgumentsSupplied; }
     int GetLineNumber() const { return m_iLineNumber; }
+    // The phrase the node stands for: an operation from its first operand to
+    // its last, without the parentheses around it; an if or a while its
+    // condition.
+    KelTextSpan GetSpan() const { return m_Span; }
     KelSymbol* GetFunctionSymbol() const { return m_iNodeType == NODE_CALL ? m_pFunctionSymbol : nullptr; }
 
 private:
@@ -139,6 +143,7 @@ private:
     [[gnu::always_inline]] static KelTreeNode* Allocate(KelCompileState& State, int iNodeType, int iNumberOfChildren);
     [[gnu::always_inline]] KelTreeNode* Evaluated(KelCompileState& State, KelTextSpan Span)
     {
+        m_Span = Span;
         EvaluateType(State, Span);
         return this;
     }
@@ -158,6 +163,7 @@ private:
     int16_t m_iNumberOfChildren;
     int16_t m_iNumberOfArgumentsSupplied = 0;
     int m_iLineNumber;
+    KelTextSpan m_Span;
     // A call's function symbol in place of the node symbol, which a call
     // never has: the kind tells which one the node holds.
     union

@@ -6,6 +6,12 @@
 //       a diagnostic reported at the line of this comment;
 //   // expect(+1): C0001: ...  // expect(-2): ...  // expect(12): ...
 //       a diagnostic at a line relative to this one, or at an absolute line;
+//   // expect: W0006: statement has no effect: ...
+//       a warning that is on by default, its place beginning on the line of
+//       this comment (or on the line given as above), as kelc and the
+//       language server give it (checked in a script without errors);
+//       "// expect*9: W0004: ..." expects it 9 times; a line may carry
+//       several expectations;
 //   // expect output: <text>
 //       a line of output that is not a diagnostic;
 //   // expect listing:
@@ -30,9 +36,13 @@
 // A script that expects no diagnostic must compile: it yields an image and a
 // map file, and the same script with CR LF line ends yields the very same
 // bytes. A script that expects a diagnostic must yield neither file.
+// Compiled again with its warnings, a script gives exactly the warnings it
+// expects (none, when it expects none), the same errors and the same code.
 
 #include "kelcompiletestutil.h"
 #include "keldisassembler.h"
+#include "kelprogram.h"
+#include "kelscriptcompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +59,7 @@ namespace
 struct KelScriptExpectations
 {
     std::vector<std::string> m_Lines;
+    std::vector<std::string> m_Warnings;
     bool m_bExpectsErrors = false;
     bool m_bExpectsListing = false;
     std::vector<std::string> m_Listing;
@@ -139,6 +150,18 @@ void ReadExpectation(const std::string& sLine, int iLine, KelScriptExpectations&
     const size_t uiStart = sLine.find("// expect");
     if (uiStart == std::string::npos)
         return;
+    // Several expectations on one line: each but the last ends where the
+    // next begins.
+    const size_t uiNext = sLine.find("// expect", uiStart + 9);
+    if (uiNext != std::string::npos)
+    {
+        std::string sFirst = sLine.substr(0, uiNext);
+        while (!sFirst.empty() && sFirst.back() == ' ')
+            sFirst.pop_back();
+        ReadExpectation(sFirst, iLine, Expectations);
+        ReadExpectation(sLine.substr(uiNext), iLine, Expectations);
+        return;
+    }
     if (sLine.compare(uiStart, 18, "// expect listing:") == 0)
     {
         Expectations.m_bExpectsListing = true;
@@ -169,6 +192,21 @@ void ReadExpectation(const std::string& sLine, int iLine, KelScriptExpectations&
         const int iNumber = std::stoi(sNumber);
         iTarget = bRelative ? iLine + iNumber : iNumber;
         sRest = sRest.substr(uiClose + 1);
+    }
+    // "*N": the same diagnostic N times on that line.
+    int iTimes = 1;
+    if (!sRest.empty() && sRest[0] == '*')
+    {
+        size_t uiDigits = 0;
+        iTimes = std::stoi(sRest.substr(1), &uiDigits);
+        sRest = sRest.substr(1 + uiDigits);
+    }
+    if (sRest.rfind(": W", 0) == 0)
+    {
+        for (int i = 0; i < iTimes; ++i)
+            Expectations.m_Warnings.push_back(std::string(g_pScriptFilename) + "(" + std::to_string(iTarget) +
+                                              ") : warning " + sRest.substr(2));
+        return;
     }
     if (sRest.rfind(": C", 0) != 0)
         return;
@@ -255,6 +293,54 @@ TEST_P(KelScriptTest, MeetsItsExpectations)
     }
     for (size_t i = uiPrinted; i < Printed.size(); ++i)
         ADD_FAILURE() << "unexpected: " << Printed[i];
+
+    // With its warnings: the warnings it expects, in order, and the errors
+    // and the code of the compile without them.
+    KelCompileInput Input;
+    Input.m_sSourceName = g_pScriptFilename;
+    Input.m_Source = sSource;
+    Input.m_bWarnings = true;
+    const KelCompileOutput Warned = KelScriptCompiler::Compile(Input);
+    std::vector<std::string> Warnings;
+    std::string sErrors;
+    for (const KelDiagnostic& Diagnostic : Warned.m_Diagnostics)
+    {
+        if (!Diagnostic.IsWarning())
+        {
+            EXPECT_TRUE(Warnings.empty()) << "an error after a warning: " << Diagnostic.m_sPrintedText;
+            sErrors += Diagnostic.m_sPrintedText;
+            continue;
+        }
+        EXPECT_EQ(Diagnostic.m_sPrintedText, "");
+        const KelDiagnosticCode* pCode = KelDiagnosticCode::Find(Diagnostic.m_iCode);
+        ASSERT_TRUE(pCode && pCode->IsWarning()) << Diagnostic.m_iCode;
+        if (!pCode->m_bOnByDefault)
+            continue; // -Wall's, tested by the table of warnings
+        Warnings.push_back(std::string(g_pScriptFilename) + "(" + std::to_string(Diagnostic.m_Range.m_iBeginLine) +
+                           ") : warning " + pCode->m_pId + ": " + Diagnostic.m_sMessage);
+    }
+    // A script with errors is compiled for its errors; its warnings are
+    // not its point.
+    // In any order: warnings of one place come in the order they are found.
+    std::vector<std::string> ExpectedWarnings = Expected.m_Warnings;
+    std::sort(ExpectedWarnings.begin(), ExpectedWarnings.end());
+    std::sort(Warnings.begin(), Warnings.end());
+    if (!Expected.m_bExpectsErrors)
+    {
+        EXPECT_EQ(Warnings, ExpectedWarnings);
+    }
+    if (!Result.m_sOutput.starts_with("KelIntInstr"))
+    {
+        EXPECT_EQ(sErrors, Result.m_sOutput) << "the warnings changed the errors";
+    }
+    EXPECT_EQ(Warned.Succeeded(), Result.m_bProgram);
+    if (Warned.Succeeded())
+    {
+        EXPECT_EQ(std::string(Warned.m_Map.begin(), Warned.m_Map.end()), Result.m_sMap);
+        const std::string sCode(reinterpret_cast<const char*>(Warned.m_pProgram->m_pCodeSegment.get()),
+                                static_cast<size_t>(Warned.m_pProgram->m_iCodeSegmentSize));
+        EXPECT_NE(Result.m_sImage.find(sCode), std::string::npos) << "the warnings changed the code";
+    }
 
     if (Expected.m_bExpectsErrors)
     {

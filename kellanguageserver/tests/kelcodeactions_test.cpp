@@ -213,4 +213,36 @@ TEST(KelCodeActions, TheRequestsContextIsHeeded)
     EXPECT_EQ(Own[0]["diagnostics"][0]["message"], "'Cuont' : undeclared identifier\ndid you mean 'Count'?");
     EXPECT_EQ(Own[0]["diagnostics"][0]["code"], "C0001");
 }
+
+// A warning's fixes: the parentheses of both groupings (the one C would
+// take first), from the cursor anywhere in the mixed expression, and the
+// removal of a statement that does nothing.
+TEST(KelCodeActions, AWarningOffersTheParenthesesThatSayWhatIsMeant)
+{
+    using Fixes = std::map<std::string, std::string>;
+    EXPECT_EQ(FixesAt("int n;\nn = 1 + 2 ^* 3;\n"),
+              (Fixes{{"Work out * and / first, as C does: 1 + (2 * 3)", "int n;\nn = 1 + (2 * 3);\n"},
+                     {"Keep what it does: (1 + 2) * 3", "int n;\nn = (1 + 2) * 3;\n"}}));
+    // A chain of * and /: C works all of it out first.
+    EXPECT_EQ(FixesAt("int n;\nn = ^1 - 2 * 3 / 4;\n"),
+              (Fixes{{"Work out * and / first, as C does: 1 - (2 * 3 / 4)", "int n;\nn = 1 - (2 * 3 / 4);\n"},
+                     {"Keep what it does: (1 - 2) * 3 / 4", "int n;\nn = (1 - 2) * 3 / 4;\n"}}));
+    // The parentheses of an operand stay inside.
+    EXPECT_EQ(FixesAt("int n;\nn = 1 + ( n )  * 3^;\n"),
+              (Fixes{{"Work out * and / first, as C does: 1 + (( n )  * 3)", "int n;\nn = 1 + (( n )  * 3);\n"},
+                     {"Keep what it does: (1 + ( n ))  * 3", "int n;\nn = (1 + ( n ))  * 3;\n"}}));
+    EXPECT_EQ(FixesAt("int n;\nif (n || n &^& n) Wait(1.0);\n"),
+              (Fixes{{"Work out && first, as C does: n || (n && n)", "int n;\nif (n || (n && n)) Wait(1.0);\n"},
+                     {"Keep what it does: (n || n) && n", "int n;\nif ((n || n) && n) Wait(1.0);\n"}}));
+    EXPECT_EQ(FixesAt("int n;\nn = n &^& 1;\n"),
+              (Fixes{{"Assign the whole value: n = (n && 1)", "int n;\nn = (n && 1);\n"},
+                     {"Keep what it does: (n = n) && 1", "int n;\n(n = n) && 1;\n"}}));
+    // (!n) + 1 is refused: only the grouping the script has.
+    EXPECT_EQ(FixesAt("int n;\nif (^!n + 1) Wait(1.0);\n"),
+              (Fixes{{"Keep what it does: !(n + 1)", "int n;\nif (!(n + 1)) Wait(1.0);\n"}}));
+    EXPECT_EQ(FixesAt("int n;\nn =^= 3;\nn = 1;\n"), (Fixes{{"Remove the statement", "int n;\n\nn = 1;\n"}}));
+    // Correct grouping: nothing to offer.
+    EXPECT_EQ(FixesAt("int n;\nn = 1 + (2 ^* 3);\n"), Fixes{});
+    EXPECT_EQ(FixesAt("int n;\nn = 1 * 2 ^+ 3;\n"), Fixes{});
+}
 }

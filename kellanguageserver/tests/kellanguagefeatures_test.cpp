@@ -630,6 +630,44 @@ TEST(KelDiagnostics, EachAtItsRangeWithCodeAndNotes)
     EXPECT_EQ(KelDiagnosticsProvider::Clear(s_pUri), json({{"uri", s_pUri}, {"diagnostics", json::array()}}));
 }
 
+// Warnings as kelc gives them without options, with severity 2, after the
+// errors; -Wall's (a variable never read or never set) are not published.
+TEST(KelDiagnostics, WarningsComeWithSeverityTwo)
+{
+    //   0 int n;
+    //   1 int Spare;
+    //   2 /* e-acute */ n = 1 + 2 * 3;
+    //   3 Wait(n + 1);
+    const std::string sScript = "int n;\nint Spare;\n/* \xC3\xA9 */ n = 1 + 2 * 3;\nWait(n + 1);\n";
+    const KelDocument Document(s_pUri, 3, sScript, KelPositionEncoding::UTF16);
+    const json Expected = {
+        {"uri", s_pUri},
+        {"version", 3},
+        {"diagnostics",
+         {{{"range", Range(2, 12, 2, 21)},
+           {"severity", 2},
+           {"code", "W0001"},
+           {"source", "kel"},
+           {"message", "'+' is worked out before '*': + - * / share one level and group from the left"}},
+          {{"range", Range(3, 5, 3, 10)},
+           {"severity", 2},
+           {"code", "W0002"},
+           {"source", "kel"},
+           {"message", "function argument 0 is an operation of type INT, expected FLOAT"},
+           {"relatedInformation",
+            {{{"location", {{"uri", s_pUri}, {"range", Range(3, 5, 3, 10)}}},
+              {"message", "'Wait' takes 1 argument: FLOAT Time"}}}}}}}};
+    EXPECT_EQ(KelDiagnosticsProvider::Publish(Document, RichClient()), Expected);
+    // After an error.
+    const KelDocument WithError(s_pUri, 4, "int n;\nn = 1 + 2 * 3;\nWait(\"x\");\n", KelPositionEncoding::UTF16);
+    const json Published = KelDiagnosticsProvider::Publish(WithError, RichClient())["diagnostics"];
+    ASSERT_EQ(Published.size(), 2u) << Published;
+    EXPECT_EQ(Published[0]["code"], "C0002");
+    EXPECT_EQ(Published[0]["severity"], 1);
+    EXPECT_EQ(Published[1]["code"], "W0001");
+    EXPECT_EQ(Published[1]["range"], Range(1, 4, 1, 13));
+}
+
 TEST(KelSemanticTokens, EveryTokenByKindLineByLine)
 {
     //   0 int n; // c

@@ -434,6 +434,33 @@ TEST(KelLanguageServerProtocol, QuickFixesHintsFoldsAndSignaturesAsAClientMeetsT
     EXPECT_EQ(Help["activeParameter"], 1) << Help;
     EXPECT_EQ(Help["signatures"][0]["activeParameter"], 1) << Help;
     EXPECT_EQ(Help["signatures"][0]["parameters"].size(), 2u) << Help;
+
+    // A warning: published with severity 2, and its fixes at the cursor.
+    //   0 int n;
+    //   1 n = 1 + 2 * 3;       "1 + 2 * 3" from 4 to 13
+    const std::string sWarned = "file:///scripts/warned.kel";
+    Server.Send(Open(sWarned, "int n;\nn = 1 + 2 * 3;\n"));
+    json Warned = Server.Receive();
+    while (Warned.value("method", "") == "textDocument/publishDiagnostics" && Warned["params"]["uri"] != sWarned)
+        Warned = Server.Receive();
+    ASSERT_EQ(Warned["params"]["uri"], sWarned) << Warned;
+    const json WarnedDiagnostics = Warned["params"]["diagnostics"];
+    ASSERT_EQ(WarnedDiagnostics.size(), 1u) << Warned;
+    EXPECT_EQ(WarnedDiagnostics[0]["severity"], 2);
+    EXPECT_EQ(WarnedDiagnostics[0]["code"], "W0001");
+    EXPECT_EQ(WarnedDiagnostics[0]["range"], Range(1, 4, 1, 13));
+    const json AtStar = {{"line", 1}, {"character", 10}};
+    Server.Send(Request(6, "textDocument/codeAction",
+                        {{"textDocument", {{"uri", sWarned}}},
+                         {"range", {{"start", AtStar}, {"end", AtStar}}},
+                         {"context", {{"diagnostics", WarnedDiagnostics}, {"triggerKind", 1}}}}));
+    const json WarnedActions = Server.ReceiveUntil(6).back()["result"];
+    ASSERT_EQ(WarnedActions.size(), 2u) << WarnedActions;
+    EXPECT_EQ(WarnedActions[0]["title"], "Work out * and / first, as C does: 1 + (2 * 3)");
+    EXPECT_EQ(WarnedActions[0]["edit"]["changes"][sWarned],
+              json({{{"range", Range(1, 8, 1, 8)}, {"newText", "("}}, {{"range", Range(1, 13, 1, 13)}, {"newText", ")"}}}));
+    EXPECT_FALSE(WarnedActions[0].contains("isPreferred"));
+    EXPECT_EQ(WarnedActions[1]["title"], "Keep what it does: (1 + 2) * 3");
 }
 
 TEST(KelLanguageServerProtocol, FaultsGetTheirRepliesAndTheServerReadsOn)

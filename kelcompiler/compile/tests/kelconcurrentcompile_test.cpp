@@ -50,6 +50,7 @@ KelCompileResult Compile(KelScriptCompiler& Compiler, const std::string& sName, 
     Input.m_sSourceName = sName;
     Input.m_Source = sSource;
     Input.m_bCollectSymbols = true;
+    Input.m_bWarnings = true; // the warnings' state is the compile's too
     const KelCompileOutput Output = Compiler.CompileScript(Input);
     KelCompileResult Result;
     if (Output.m_pProgram)
@@ -71,7 +72,7 @@ KelCompileResult Compile(KelScriptCompiler& Compiler, const std::string& sName, 
     Result.m_Map = Output.m_Map;
     for (const KelDiagnostic& Diagnostic : Output.m_Diagnostics)
     {
-        Result.m_sDiagnostics += Diagnostic.m_sPrintedText;
+        Result.m_sDiagnostics += Diagnostic.m_sPrintedText + Diagnostic.m_sMessage + " ";
         Result.m_sDiagnostics += std::to_string(Diagnostic.m_Range.m_uiBegin) + "-" +
                                  std::to_string(Diagnostic.m_Range.m_uiEnd) + "\n";
         for (const KelDiagnosticNote& Note : Diagnostic.m_Notes)

@@ -385,15 +385,22 @@ TEST_F(KelcDiagnosticsTest, SarifIsOneLogOfOneRunWithARulePerCode)
         EXPECT_FALSE(Rule.at("fullDescription").at("text").get<std::string>().empty()) << Rule.dump();
         EXPECT_FALSE(Rule.at("help").at("text").get<std::string>().empty()) << Rule.dump();
         EXPECT_EQ(Rule.at("help").at("markdown"), Rule.at("help").at("text")) << Rule.dump();
+        const bool bWarning = Rule.at("id").get<std::string>()[0] == 'W';
         if (std::string(KEL_GUIDE_URL).empty())
             EXPECT_FALSE(Rule.contains("helpUri")) << Rule.dump();
         else
-            EXPECT_EQ(Rule.at("helpUri").get<std::string>().rfind(std::string(KEL_GUIDE_URL) + "#c00", 0), 0u);
-        EXPECT_EQ(Rule.at("defaultConfiguration").at("level"), "error");
+            EXPECT_EQ(Rule.at("helpUri").get<std::string>().rfind(
+                          std::string(KEL_GUIDE_URL) + (bWarning ? "#w00" : "#c00"), 0),
+                      0u);
+        EXPECT_EQ(Rule.at("defaultConfiguration").at("level"), bWarning ? "warning" : "error");
     }
     EXPECT_EQ(Driver.contains("informationUri"), !std::string(KEL_GUIDE_URL).empty());
+    // The warnings follow, each named by its option.
     EXPECT_EQ(Ids, (Words{"C0001", "C0002", "C0004", "C0005", "C0006", "C0007", "C0009", "C0010", "C0011", "C0012",
-                          "C0013", "C0014", "C0015", "C0000"}));
+                          "C0013", "C0014", "C0015", "C0000", "W0001", "W0002", "W0003", "W0004", "W0005", "W0006",
+                          "W0007", "W0008", "W0009", "W0010"}));
+    EXPECT_EQ(Rules.at(14).at("name"), "precedence");
+    EXPECT_EQ(Rules.at(22).at("name"), "unset-variable");
     EXPECT_EQ(Rules.at(5).at("shortDescription").at("text"), "Assignment without a conversion");
 
     // The results, one per diagnostic, the notes as related locations.
