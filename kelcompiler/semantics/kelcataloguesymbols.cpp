@@ -35,6 +35,17 @@ constexpr bool HasInlineSignatures()
     return true;
 }
 static_assert(HasInlineSignatures());
+
+struct KelFunctionIdentifiers
+{
+    int32_t m_aiIdentifiers[g_ciFunctions] = {};
+    constexpr KelFunctionIdentifiers()
+    {
+        for (size_t i = 0; i < g_ciFunctions; ++i)
+            m_aiIdentifiers[i] = RowAt(i).m_iIdentifier;
+    }
+};
+constinit const KelFunctionIdentifiers g_FunctionIdentifiers;
 }
 
 // The signatures, the symbols' details and the symbols, linked in table
@@ -108,6 +119,16 @@ KelSymbol* KelCatalogueSymbols::GetFirst()
 KelSymbol* KelCatalogueSymbols::GetLast()
 {
     return const_cast<KelSymbol*>(&s_Storage.m_Data.m_aSymbols[g_ciSymbols - 1]);
+}
+
+KelSymbol* KelCatalogueSymbols::GetFirstAfterFunctions()
+{
+    return const_cast<KelSymbol*>(&s_Storage.m_Data.m_aSymbols[g_ciFunctions]);
+}
+
+const int32_t* KelCatalogueSymbols::GetFunctionIdentifiers()
+{
+    return g_FunctionIdentifiers.m_aiIdentifiers;
 }
 
 const KelNameIndex::KelSlot* KelCatalogueSymbols::GetIndex()

@@ -4,6 +4,7 @@
 #include "kelnameindex.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class KelSymbol;
 
@@ -25,6 +26,12 @@ public:
     static int GetCount();
     static KelSymbol* GetFirst();
     static KelSymbol* GetLast();
+    // The first symbol after the functions: "Me".
+    static KelSymbol* GetFirstAfterFunctions();
+    // The identifiers of the functions in catalogue order
+    // (GetNumberOfFunctions() of them): the values of their atoms in the
+    // data segment, constant data made while the program is built.
+    static const int32_t* GetFunctionIdentifiers();
     // The name index over them: m_ciIndexSize slots.
     static const KelNameIndex::KelSlot* GetIndex();
     // A power of two, a tenth used: a name of the script's own mostly meets

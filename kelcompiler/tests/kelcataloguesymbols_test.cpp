@@ -4,8 +4,10 @@
 // made only when asked for.
 
 #include "kelcataloguesymbols.h"
+#include "keldatasegment.h"
 #include "kelfunctionfiller.h"
 #include "kelnamekey.h"
+#include "kelprogram.h"
 #include "kelscriptcompiler.h"
 #include "kelsymboltable.h"
 
@@ -118,6 +120,49 @@ TEST_F(KelCatalogueSymbolsTest, ATableBeginsWithItCompileAfterCompile)
     EXPECT_EQ(m_Table.Find("D_Print")->GetType(), SYMBOL_FUNCTION);
     m_Table.AssignIndices();
     EXPECT_EQ(m_Table.Find("Player")->GetIndex(), 431);
+}
+
+// The data segment of a table that begins with the catalogue takes the
+// functions' atoms from constant data; they must be the atoms the symbols
+// themselves give, as for a table the filler filled.
+TEST_F(KelCatalogueSymbolsTest, DataSegmentSameAsFromTheFilledSymbols)
+{
+    const auto Atoms = [](const KelProgram& Program) {
+        std::vector<std::string> Lines;
+        const KelVMDataTable& Data = Program.m_DataTable;
+        for (int32_t i = 0; i < Data.m_iDataSize; ++i)
+            Lines.push_back(std::to_string(Data.GetAtomAt(i)->m_Type) + " " +
+                            (KelVMAtom::IsPointerType(Data.GetAtomAt(i)->m_Type)
+                                 ? std::string("block")
+                                 : std::to_string(Data.GetAtomAt(i)->GetRawBits())));
+        return Lines;
+    };
+    KelFunctionFiller Filler(m_Table);
+    Filler.FillSymbolTable();
+    ASSERT_FALSE(m_Table.BeginsWithCatalogue());
+    KelProgram Filled;
+    MakeDataSegment(Filled, m_Table);
+    m_Table.Clear();
+    m_Table.BeginWithCatalogue();
+    m_Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "x");
+    KelProgram Constant;
+    MakeDataSegment(Constant, m_Table);
+
+    const std::vector<std::string> FilledAtoms = Atoms(Filled), ConstantAtoms = Atoms(Constant);
+    ASSERT_EQ(FilledAtoms.size(), 432u);
+    ASSERT_EQ(ConstantAtoms.size(), 433u);
+    EXPECT_EQ(std::vector<std::string>(ConstantAtoms.begin(), ConstantAtoms.begin() + 432), FilledAtoms);
+    // Wait is function 1 (kind 6), the last function has its row's
+    // identifier; Me and Player are characters (kind 5), x an int (kind 2).
+    EXPECT_EQ(ConstantAtoms[0], "6 1");
+    EXPECT_EQ(ConstantAtoms[429], "6 " + std::to_string(KelCatalogueSymbols::GetFunctionIdentifiers()[429]));
+    EXPECT_EQ(ConstantAtoms[430], "5 block");
+    EXPECT_EQ(ConstantAtoms[431], "5 block");
+    EXPECT_EQ(ConstantAtoms[432], "2 0");
+    EXPECT_STREQ(KelCatalogueSymbols::GetFirstAfterFunctions()->GetName(), "Me");
+    for (int i = 0; i < KelCatalogueSymbols::GetNumberOfFunctions(); ++i)
+        EXPECT_EQ(KelCatalogueSymbols::GetFunctionIdentifiers()[i],
+                  (KelCatalogueSymbols::GetFirst() + i)->GetFunctionInfo()->GetFunctionIdentifier());
 }
 
 // A compile after a test filled the table itself, and a compile after a
