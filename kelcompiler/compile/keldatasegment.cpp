@@ -1,5 +1,6 @@
 #include "keldatasegment.h"
 
+#include "kelcataloguesymbols.h"
 #include "kelcheck.h"
 #include "kelprogram.h"
 #include "kelsymboltable.h"
@@ -19,8 +20,17 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
     // The texts of all string atoms go into one block of the data table,
     // sized by a first look at the symbols: one allocation for a script's
     // thousands of literals instead of one each.
+    //
+    // A table that begins with the catalogue begins with its functions,
+    // whose atoms are only their identifiers: those are constant data
+    // (KelCatalogueSymbols), copied in one tight loop instead of a look at
+    // each of the 430 symbols, which was a quarter of an empty script's
+    // instructions. The walk over the symbols starts after them.
+    const KelSymbol* const pFirstWalked =
+        Table.BeginsWithCatalogue() ? KelCatalogueSymbols::GetFirstAfterFunctions() : Table.GetFirst();
+    const int iConstantAtoms = Table.BeginsWithCatalogue() ? KelCatalogueSymbols::GetNumberOfFunctions() : 0;
     size_t uiTextSize = 0;
-    for (const KelSymbol* pSymbol = Table.GetFirst(); pSymbol; pSymbol = Table.GetNext(pSymbol))
+    for (const KelSymbol* pSymbol = pFirstWalked; pSymbol; pSymbol = Table.GetNext(pSymbol))
     {
         if (IsStringSymbol(pSymbol->GetType()) && pSymbol->GetText())
             uiTextSize += std::strlen(pSymbol->GetText()) + 1;
@@ -33,7 +43,17 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
 
     KelVMAtom* pAtom = DataTable.m_pData.get();
     KelVMAtom* const pEnd = pAtom + iCount;
-    for (const KelSymbol* pSymbol = Table.GetFirst(); pSymbol; pSymbol = Table.GetNext(pSymbol), ++pAtom)
+    KEL_CHECK(iConstantAtoms <= iCount);
+    const int32_t* const piIdentifiers = KelCatalogueSymbols::GetFunctionIdentifiers();
+    // The atoms are new (no type, zero value): a function atom is its type
+    // and its identifier, stored without SetFunction's test of what the atom
+    // held before.
+    for (int i = 0; i < iConstantAtoms; ++i, ++pAtom)
+    {
+        pAtom->m_Type = ATOM_TYPE_FUNCTION;
+        pAtom->m_Data.ATOM_FUNCTION = piIdentifiers[i];
+    }
+    for (const KelSymbol* pSymbol = pFirstWalked; pSymbol; pSymbol = Table.GetNext(pSymbol), ++pAtom)
     {
         KEL_CHECK(pAtom != pEnd && "one atom per symbol");
         switch (pSymbol->GetType())

@@ -14,8 +14,11 @@ constexpr size_t g_ciAIFunctions = std::size(g_AIFunctionRows);
 constexpr size_t g_ciFunctions = g_ciAIFunctions + std::size(g_DriverFunctionRows);
 constexpr std::string_view g_aCharacters[] = {"Me", "Player"};
 constexpr size_t g_ciSymbols = g_ciFunctions + std::size(g_aCharacters);
-constexpr size_t g_ciIndexSize = KelCatalogueSymbols::m_ciIndexSize;
-static_assert(8 * g_ciSymbols <= g_ciIndexSize);
+constexpr size_t g_ciBuckets = KelCatalogueSymbols::m_ciBuckets;
+constexpr size_t g_ciSlots = KelCatalogueSymbols::m_ciSlots;
+// Fewer than half of the slots used: every bucket finds its displacement
+// after a few tries.
+static_assert(2 * g_ciSymbols <= g_ciSlots);
 
 constexpr const KelCatalogueRow& RowAt(size_t i)
 {
@@ -35,17 +38,26 @@ constexpr bool HasInlineSignatures()
     return true;
 }
 static_assert(HasInlineSignatures());
+
+struct KelFunctionIdentifiers
+{
+    int32_t m_aiIdentifiers[g_ciFunctions] = {};
+    constexpr KelFunctionIdentifiers()
+    {
+        for (size_t i = 0; i < g_ciFunctions; ++i)
+            m_aiIdentifiers[i] = RowAt(i).m_iIdentifier;
+    }
+};
+constinit const KelFunctionIdentifiers g_FunctionIdentifiers;
 }
 
 // The signatures, the symbols' details and the symbols, linked in table
-// order and numbered by their places, and the name index over them. Never destroyed: it owns
-// nothing.
+// order and numbered by their places. Never destroyed: it owns nothing.
 struct KelCatalogueSymbols::KelData
 {
     KelFunctionInfo m_aSignatures[g_ciFunctions];
     KelSymbolDetails m_aDetails[g_ciSymbols];
     KelSymbol m_aSymbols[g_ciSymbols];
-    KelNameIndex::KelSlot m_aIndex[g_ciIndexSize] = {};
 
     template <size_t... I>
     constexpr explicit KelData(std::index_sequence<I...>) : m_aSignatures{KelFunctionInfo(RowAt(I))...}
@@ -55,27 +67,6 @@ struct KelCatalogueSymbols::KelData
                                              i < g_ciFunctions ? SYMBOL_FUNCTION : SYMBOL_CHARACTER,
                                              i < g_ciFunctions ? &m_aSignatures[i] : nullptr,
                                              i + 1 < g_ciSymbols ? &m_aSymbols[i + 1] : nullptr, static_cast<int>(i));
-        // Which symbol each slot holds, kept apart from the pointers: with
-        // the sanitizers on, the compiler does not evaluate a comparison of a
-        // symbol's address with null while it builds the program.
-        size_t auiHeld[g_ciIndexSize] = {};
-        for (size_t i = 0; i < g_ciSymbols; ++i)
-        {
-            const std::string_view Name = NameAt(i);
-            const KelNameKey Key = KelNameKey::Make(Name);
-            size_t uiSlot = Key.GetHash() & (g_ciIndexSize - 1);
-            for (; auiHeld[uiSlot]; uiSlot = (uiSlot + 1) & (g_ciIndexSize - 1))
-            {
-                // The table takes a name once: a second row of a name would
-                // not be a symbol of its own, and the catalogue's numbers
-                // would shift. The build stops here.
-                if (m_aIndex[uiSlot].m_Key == Key && NameAt(auiHeld[uiSlot] - 1) == Name)
-                    throw "a name is in the catalogue twice";
-            }
-            auiHeld[uiSlot] = i + 1;
-            m_aIndex[uiSlot].m_Key = Key;
-            m_aIndex[uiSlot].m_pSymbol = &m_aSymbols[i];
-        }
     }
 };
 
@@ -87,6 +78,86 @@ union KelCatalogueSymbols::KelStorage
 };
 
 constinit const KelCatalogueSymbols::KelStorage KelCatalogueSymbols::s_Storage;
+
+// The perfect hash over the names, found while the program is built (the
+// hash-and-displace scheme): the buckets with the most names first, each
+// takes the first displacement that puts all its names into slots still
+// free. Two names of one key, or a bucket without a displacement, stop the
+// build.
+constexpr KelCatalogueSymbols::KelNameTable KelCatalogueSymbols::MakeNameTable()
+{
+    // Linear in the names wherever it can be: a compiler evaluates only so
+    // many steps of a constant expression (clang a million by default).
+    KelNameTable Table;
+    KelNameKey aKeys[g_ciSymbols] = {};
+    size_t auiBucketStart[g_ciBuckets + 1] = {};
+    for (size_t i = 0; i < g_ciSymbols; ++i)
+    {
+        aKeys[i] = KelNameKey::Make(NameAt(i));
+        ++auiBucketStart[(aKeys[i].GetHash() & (g_ciBuckets - 1)) + 1];
+    }
+    size_t uiLargestBucket = 0;
+    for (size_t uiBucket = 0; uiBucket < g_ciBuckets; ++uiBucket)
+    {
+        const size_t uiSize = auiBucketStart[uiBucket + 1];
+        uiLargestBucket = uiSize > uiLargestBucket ? uiSize : uiLargestBucket;
+        auiBucketStart[uiBucket + 1] += auiBucketStart[uiBucket];
+    }
+    // The names bucket by bucket.
+    size_t auiNames[g_ciSymbols] = {};
+    size_t auiFilled[g_ciBuckets] = {};
+    for (size_t i = 0; i < g_ciSymbols; ++i)
+    {
+        const size_t uiBucket = aKeys[i].GetHash() & (g_ciBuckets - 1);
+        auiNames[auiBucketStart[uiBucket] + auiFilled[uiBucket]++] = i;
+    }
+    // Which symbol each slot holds (its number plus one), kept apart from the
+    // pointers: with the sanitizers on, the compiler does not evaluate a
+    // comparison of a symbol's address with null while it builds the program.
+    size_t auiHeld[g_ciSlots] = {};
+    for (size_t uiSize = uiLargestBucket; uiSize > 0; --uiSize)
+        for (size_t uiBucket = 0; uiBucket < g_ciBuckets; ++uiBucket)
+        {
+            const size_t* const puiNames = auiNames + auiBucketStart[uiBucket];
+            if (auiBucketStart[uiBucket + 1] - auiBucketStart[uiBucket] != uiSize)
+                continue;
+            // Equal keys share a bucket: the same name twice, or a clash
+            // that the slots could not tell apart.
+            for (size_t n = 0; n < uiSize; ++n)
+                for (size_t m = 0; m < n; ++m)
+                    if (aKeys[puiNames[m]] == aKeys[puiNames[n]])
+                        throw "two names of the catalogue have the same key";
+            for (uint32_t uiDisplacement = 0;; ++uiDisplacement)
+            {
+                if (uiDisplacement > 0xFFFF)
+                    throw "no displacement fits a bucket of the catalogue's names";
+                bool bFree = true;
+                for (size_t n = 0; n < uiSize && bFree; ++n)
+                {
+                    const uint32_t uiSlot = SlotOf(aKeys[puiNames[n]].GetHash(), uiDisplacement);
+                    bFree = !auiHeld[uiSlot];
+                    for (size_t m = 0; m < n && bFree; ++m)
+                        bFree = SlotOf(aKeys[puiNames[m]].GetHash(), uiDisplacement) != uiSlot;
+                }
+                if (!bFree)
+                    continue;
+                Table.m_auiDisplacements[uiBucket] = static_cast<uint16_t>(uiDisplacement);
+                for (size_t n = 0; n < uiSize; ++n)
+                {
+                    const size_t i = puiNames[n];
+                    const uint32_t uiSlot = SlotOf(aKeys[i].GetHash(), uiDisplacement);
+                    auiHeld[uiSlot] = i + 1;
+                    Table.m_aSlots[uiSlot].m_Key = aKeys[i];
+                    Table.m_aSlots[uiSlot].m_pSymbol = const_cast<KelSymbol*>(&s_Storage.m_Data.m_aSymbols[i]);
+                    Table.m_aSlots[uiSlot].m_pName = NameAt(i).data();
+                }
+                break;
+            }
+        }
+    return Table;
+}
+
+constinit const KelCatalogueSymbols::KelNameTable KelCatalogueSymbols::s_Names = MakeNameTable();
 
 int KelCatalogueSymbols::GetNumberOfFunctions()
 {
@@ -110,7 +181,12 @@ KelSymbol* KelCatalogueSymbols::GetLast()
     return const_cast<KelSymbol*>(&s_Storage.m_Data.m_aSymbols[g_ciSymbols - 1]);
 }
 
-const KelNameIndex::KelSlot* KelCatalogueSymbols::GetIndex()
+KelSymbol* KelCatalogueSymbols::GetFirstAfterFunctions()
 {
-    return s_Storage.m_Data.m_aIndex;
+    return const_cast<KelSymbol*>(&s_Storage.m_Data.m_aSymbols[g_ciFunctions]);
+}
+
+const int32_t* KelCatalogueSymbols::GetFunctionIdentifiers()
+{
+    return g_FunctionIdentifiers.m_aiIdentifiers;
 }

@@ -12,7 +12,8 @@
 // probing over a power-of-two number of slots, at most half of them used.
 // Each slot keeps the key of its name beside the symbol, so a probe reads
 // the symbol only to compare the bytes of a long name past the eighth. The
-// catalogue's slots are constant data laid out the same way (FindIn).
+// catalogue's names have a perfect hash of their own (KelCatalogueSymbols),
+// with slots of the same kind.
 class KelNameIndex
 {
 public:

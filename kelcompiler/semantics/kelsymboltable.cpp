@@ -81,7 +81,7 @@ KelSymbol* KelSymbolTable::DeclareNewIdentifier(int iType, const char* pNameStri
 void KelSymbolTable::Clear()
 {
     ++m_uiGeneration;
-    m_pCatalogueIndex = nullptr;
+    m_bWholeCatalogue = false;
     m_pCatalogueLast = nullptr;
     m_pOwnFirst = nullptr;
     m_Index.Clear();
@@ -95,13 +95,13 @@ void KelSymbolTable::Clear()
 
 void KelSymbolTable::BeginWithCatalogue()
 {
-    if (m_pCatalogueIndex)
+    if (m_bWholeCatalogue)
     {
         KeepFirst(KelCatalogueSymbols::GetCount());
         return;
     }
     Clear();
-    m_pCatalogueIndex = KelCatalogueSymbols::GetIndex();
+    m_bWholeCatalogue = true;
     m_pFirst = KelCatalogueSymbols::GetFirst();
     m_pLast = KelCatalogueSymbols::GetLast();
     m_pCatalogueLast = m_pLast;
@@ -119,7 +119,7 @@ void KelSymbolTable::KeepFirst(int iCount)
         return;
     }
     // Down to the catalogue, the case of every compile: nothing to walk.
-    if (m_pCatalogueIndex && iCount == KelCatalogueSymbols::GetCount())
+    if (m_bWholeCatalogue && iCount == KelCatalogueSymbols::GetCount())
     {
         m_Index.Clear();
         m_OwnedSymbols.clear();
@@ -160,8 +160,8 @@ void KelSymbolTable::KeepFirst(int iCount)
     // are gone, so the kept ones are all indexed here.
     KelSymbol* pIndexFrom = m_pFirst;
     if (m_pCatalogueLast && iCount < KelCatalogueSymbols::GetCount())
-        m_pCatalogueIndex = nullptr;
-    else if (m_pCatalogueIndex)
+        m_bWholeCatalogue = false;
+    else if (m_bWholeCatalogue)
         pIndexFrom = m_pOwnFirst;
     // The index anew: the names kept are a few hundred, refilling the table
     // they came from would cost far more.

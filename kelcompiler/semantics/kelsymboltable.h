@@ -23,7 +23,7 @@
 // never collides with it.
 //
 // A compile begins with the catalogue (BeginWithCatalogue): its symbols and
-// their index are constant data the table puts in front of its own, shared
+// their perfect hash are constant data the table puts in front of its own, shared
 // by every table and never written (the table's list goes on from the last
 // catalogue symbol it keeps to its own first one, see GetNext). The
 // symbols the table makes itself (declared variables, literals) live in its
@@ -49,9 +49,7 @@ public:
         // of a script reads, then the catalogue's.
         if (KelSymbol* pSymbol = m_Index.Find(Key, Name))
             return pSymbol;
-        return m_pCatalogueIndex
-                   ? KelNameIndex::FindIn(m_pCatalogueIndex, KelCatalogueSymbols::m_ciIndexSize - 1, Key, Name)
-                   : nullptr;
+        return m_bWholeCatalogue ? KelCatalogueSymbols::Find(Key, Name) : nullptr;
     }
 
     // Appends a named symbol and takes it over. Fails, leaving the caller the
@@ -85,7 +83,7 @@ public:
     // once: none writes into it.
     void BeginWithCatalogue();
     // Whether the table's first symbols are the catalogue's.
-    bool BeginsWithCatalogue() const { return m_pCatalogueIndex; }
+    bool BeginsWithCatalogue() const { return m_bWholeCatalogue; }
     // Removes every symbol after the first iCount (those keep their order
     // and their names stay found).
     void KeepFirst(int iCount);
@@ -149,7 +147,9 @@ private:
     KelSymbol* m_pCatalogueLast = nullptr;
     KelSymbol* m_pOwnFirst = nullptr;
     int m_iCount = 0;
-    const KelNameIndex::KelSlot* m_pCatalogueIndex = nullptr; // null without the whole catalogue
+    // The table begins with the whole catalogue, whose names its perfect
+    // hash finds (KelCatalogueSymbols::Find).
+    bool m_bWholeCatalogue = false;
     // The names of the symbols after the catalogue.
     KelNameIndex m_Index;
     // The symbols the table made, their texts and the details of its

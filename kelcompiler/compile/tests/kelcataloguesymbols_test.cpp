@@ -4,8 +4,10 @@
 // made only when asked for.
 
 #include "kelcataloguesymbols.h"
+#include "keldatasegment.h"
 #include "kelfunctionfiller.h"
 #include "kelnamekey.h"
+#include "kelprogram.h"
 #include "kelscriptcompiler.h"
 #include "kelsymboltable.h"
 
@@ -118,6 +120,104 @@ TEST_F(KelCatalogueSymbolsTest, ATableBeginsWithItCompileAfterCompile)
     EXPECT_EQ(m_Table.Find("D_Print")->GetType(), SYMBOL_FUNCTION);
     m_Table.AssignIndices();
     EXPECT_EQ(m_Table.Find("Player")->GetIndex(), 431);
+}
+
+// The perfect hash finds every name of the catalogue in one slot, and a name
+// that is not the catalogue's in none: names one byte shorter or longer, with
+// one byte changed (at the start, in the eight bytes of the key, past them),
+// and an upper-case or lower-case twin. A variant that happens to be another
+// name of the catalogue ("Random" of "RandomInt") must find that one.
+TEST(KelCataloguePerfectHash, FindsEachNameAndNoOther)
+{
+    std::vector<std::string> Names;
+    for (const KelSymbol* pSymbol = KelCatalogueSymbols::GetFirst(); pSymbol; pSymbol = pSymbol->GetNext())
+        Names.emplace_back(pSymbol->GetName());
+    ASSERT_EQ(Names.size(), 432u);
+    const auto Lookup = [](const std::string& sName) {
+        // A copy of exactly the name's size: the address sanitizer catches a
+        // read past its end.
+        auto pCopy = std::make_unique<char[]>(sName.size());
+        std::memcpy(pCopy.get(), sName.data(), sName.size());
+        const std::string_view Name(pCopy.get(), sName.size());
+        return KelCatalogueSymbols::Find(KelNameKey::Make(Name), Name);
+    };
+    const auto Expected = [&Names](const std::string& sName) -> const KelSymbol* {
+        for (size_t i = 0; i < Names.size(); ++i)
+            if (Names[i] == sName)
+                return KelCatalogueSymbols::GetFirst() + i;
+        return nullptr;
+    };
+    size_t uiVariants = 0;
+    for (size_t i = 0; i < Names.size(); ++i)
+    {
+        const std::string& sName = Names[i];
+        EXPECT_EQ(Lookup(sName), KelCatalogueSymbols::GetFirst() + i) << sName;
+        std::vector<std::string> Variants = {sName.substr(0, sName.size() - 1), sName + "x", "x" + sName,
+                                             sName.substr(1)};
+        for (const size_t uiAt : {size_t{0}, size_t{3}, size_t{7}, size_t{8}, sName.size() - 1})
+            if (uiAt < sName.size())
+            {
+                std::string sChanged = sName;
+                sChanged[uiAt] = static_cast<char>(sChanged[uiAt] ^ 0x20); // the other case, or another sign
+                Variants.push_back(sChanged);
+                sChanged[uiAt] = static_cast<char>(sChanged[uiAt] ^ 0x21);
+                Variants.push_back(sChanged);
+            }
+        for (const std::string& sVariant : Variants)
+        {
+            EXPECT_EQ(Lookup(sVariant), Expected(sVariant)) << sName << " -> " << sVariant;
+            ++uiVariants;
+        }
+    }
+    EXPECT_GT(uiVariants, 4000u);
+    EXPECT_EQ(Lookup(""), nullptr);
+    EXPECT_EQ(Lookup("D_Prin"), nullptr);
+    EXPECT_EQ(Lookup("wait"), nullptr);
+    EXPECT_EQ(Lookup("me"), nullptr);
+    EXPECT_STREQ(Lookup("Me")->GetName(), "Me");
+}
+
+// The data segment of a table that begins with the catalogue takes the
+// functions' atoms from constant data; they must be the atoms the symbols
+// themselves give, as for a table the filler filled.
+TEST_F(KelCatalogueSymbolsTest, DataSegmentSameAsFromTheFilledSymbols)
+{
+    const auto Atoms = [](const KelProgram& Program) {
+        std::vector<std::string> Lines;
+        const KelVMDataTable& Data = Program.m_DataTable;
+        for (int32_t i = 0; i < Data.m_iDataSize; ++i)
+            Lines.push_back(std::to_string(Data.GetAtomAt(i)->m_Type) + " " +
+                            (KelVMAtom::IsPointerType(Data.GetAtomAt(i)->m_Type)
+                                 ? std::string("block")
+                                 : std::to_string(Data.GetAtomAt(i)->GetRawBits())));
+        return Lines;
+    };
+    KelFunctionFiller Filler(m_Table);
+    Filler.FillSymbolTable();
+    ASSERT_FALSE(m_Table.BeginsWithCatalogue());
+    KelProgram Filled;
+    MakeDataSegment(Filled, m_Table);
+    m_Table.Clear();
+    m_Table.BeginWithCatalogue();
+    m_Table.DeclareNewIdentifier(SYMBOL_INT_VARIABLE, "x");
+    KelProgram Constant;
+    MakeDataSegment(Constant, m_Table);
+
+    const std::vector<std::string> FilledAtoms = Atoms(Filled), ConstantAtoms = Atoms(Constant);
+    ASSERT_EQ(FilledAtoms.size(), 432u);
+    ASSERT_EQ(ConstantAtoms.size(), 433u);
+    EXPECT_EQ(std::vector<std::string>(ConstantAtoms.begin(), ConstantAtoms.begin() + 432), FilledAtoms);
+    // Wait is function 1 (kind 6), the last function has its row's
+    // identifier; Me and Player are characters (kind 5), x an int (kind 2).
+    EXPECT_EQ(ConstantAtoms[0], "6 1");
+    EXPECT_EQ(ConstantAtoms[429], "6 " + std::to_string(KelCatalogueSymbols::GetFunctionIdentifiers()[429]));
+    EXPECT_EQ(ConstantAtoms[430], "5 block");
+    EXPECT_EQ(ConstantAtoms[431], "5 block");
+    EXPECT_EQ(ConstantAtoms[432], "2 0");
+    EXPECT_STREQ(KelCatalogueSymbols::GetFirstAfterFunctions()->GetName(), "Me");
+    for (int i = 0; i < KelCatalogueSymbols::GetNumberOfFunctions(); ++i)
+        EXPECT_EQ(KelCatalogueSymbols::GetFunctionIdentifiers()[i],
+                  (KelCatalogueSymbols::GetFirst() + i)->GetFunctionInfo()->GetFunctionIdentifier());
 }
 
 // A compile after a test filled the table itself, and a compile after a

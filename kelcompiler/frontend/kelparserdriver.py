@@ -1,0 +1,387 @@
+#!/usr/bin/env python3
+"""Codes the parser Bison generated as one block of code per state.
+
+    python3 kelparserdriver.py kelparser.bison.cpp kelparser.cpp
+
+Bison's parser is a loop over its tables: every step looks up what the state
+on top of the stack does (yypact, yycheck, yytable, yydefact), and every
+reduction looks up its length and left side and the state it goes to
+(yyr1, yyr2, yypgoto, yydefgoto), works out the phrase's place for any
+length, and finds the action in a switch over all rules. Half of a compile's
+instructions were that loop. This script reads the same tables out of the
+generated file and writes the loop out as code: each state a block that
+shifts, reduces or fails by a switch over the lookahead (and reads no
+lookahead where the state reduces by default, as Bison's tables say), each
+rule a block with its length, its place and its action known, followed by
+the goto of its left side as a switch over the state below. Rules of one
+symbol without an action only change the state: the symbol's value and
+place stay on the stacks as they are.
+
+The automaton is Bison's: the same states, the same default reductions,
+each lookahead read at the same moment, every action (copied from Bison's
+action switch) run in the same order. Error recovery, the growth of the
+stacks and the clean-up are Bison's own code, kept as it generated them; the
+coded states hand over to it and it hands back through the state on top of
+the stack. Any part of the generated file that is not as expected stops the
+build: a newer Bison is used only after a look at what it generates.
+"""
+
+import re
+import sys
+
+
+def fail(what):
+    sys.exit(f"kelparserdriver.py: {sys.argv[1]} does not have {what}; the parser generator's output has changed")
+
+
+def table(text, name):
+    found = re.search(r"static const yytype_u?int(?:8|16|32) " + name + r"\[\] =\s*\{([-0-9,\s]*)\};", text)
+    if not found:
+        fail(f"the table {name}")
+    return [int(v) for v in found.group(1).replace(",", " ").split()]
+
+
+def define(text, name):
+    found = re.search(r"#define " + name + r"\s+\(?(-?[0-9]+)\)?\n", text)
+    if not found:
+        fail(f"the definition of {name}")
+    return int(found.group(1))
+
+
+def expect(text, snippet, what):
+    if snippet not in text:
+        fail(what)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: kelparserdriver.py BISON_OUTPUT.cpp PARSER.cpp")
+    source_name, target_name = sys.argv[1], sys.argv[2]
+    with open(source_name, encoding="utf-8") as f:
+        text = f.read()
+
+    final = define(text, "YYFINAL")
+    last = define(text, "YYLAST")
+    ntokens = define(text, "YYNTOKENS")
+    nstates = define(text, "YYNSTATES")
+    nrules = define(text, "YYNRULES")
+    pact_ninf = define(text, "YYPACT_NINF")
+    table_ninf = define(text, "YYTABLE_NINF")
+    # Whether a table entry of YYTABLE_NINF means an error rather than a
+    # reduction: the two forms Bison writes.
+    found = re.search(r"#define yytable_value_is_error\(Yyn\) \\\n  (.*)\n", text)
+    if not found or found.group(1) not in ("0", "((Yyn) == YYTABLE_NINF)"):
+        fail("a known yytable_value_is_error")
+    table_error_value = table_ninf if found.group(1) != "0" else None
+    expect(text, "#define yypact_value_is_default(Yyn) \\\n  ((Yyn) == YYPACT_NINF)\n", "yypact_value_is_default")
+    expect(text, "  YYSYMBOL_YYerror = 1,", "the error symbol 1")
+
+    pact = table(text, "yypact")
+    defact = table(text, "yydefact")
+    pgoto = table(text, "yypgoto")
+    defgoto = table(text, "yydefgoto")
+    yytable = table(text, "yytable")
+    check = table(text, "yycheck")
+    r1 = table(text, "yyr1")
+    r2 = table(text, "yyr2")
+    if not (len(pact) == len(defact) == nstates and len(yytable) == len(check) == last + 1
+            and len(r1) == len(r2) == nrules + 1 and len(pgoto) == len(defgoto)):
+        fail("tables of the sizes its definitions give")
+
+    # The parse function and the part of it that is coded here: from the
+    # state push to the error label, exclusive.
+    begin = text.find("\nyynewstate:\n")
+    end = text.find("\nyyerrlab:\n")
+    if begin < 0 or end < begin:
+        fail("the labels yynewstate and yyerrlab in this order")
+    begin = text.rfind("\n/*-", 0, begin) + 1
+    end = text.rfind("\n/*-", 0, end) + 1
+    loop = text[begin:end]
+    for snippet, what in [
+        ("  yyssp++;\n", "the push of a state"),
+        ("yysetstate:\n", "the label yysetstate"),
+        ("  if (yystate == YYFINAL)\n    YYACCEPT;\n", "the accepting state's test"),
+        ("  yyn = yypact[yystate];\n  if (yypact_value_is_default (yyn))\n    goto yydefault;\n", "the default test"),
+        ("  if (yychar == TOKEN_YYEMPTY)\n    {\n      YYDPRINTF ((stderr, \"Reading a token\\n\"));\n"
+         "      yychar = yylex (&yylval, &yylloc, Context);\n    }\n", "the read of a lookahead"),
+        ("  if (yychar <= TOKEN_YYEOF)\n    {\n      yychar = TOKEN_YYEOF;\n      yytoken = YYSYMBOL_YYEOF;\n",
+         "the end of the input"),
+        ("  else if (yychar == TOKEN_YYerror)\n    {\n", "the scanner's error token"),
+        ("      yychar = TOKEN_YYUNDEF;\n      yytoken = YYSYMBOL_YYerror;\n      yyerror_range[1] = yylloc;\n"
+         "      goto yyerrlab1;\n", "the recovery from the scanner's error token"),
+        ("      yytoken = YYTRANSLATE (yychar);\n", "the translation of a token"),
+        ("  yyn += yytoken;\n  if (yyn < 0 || YYLAST < yyn || yycheck[yyn] != yytoken)\n    goto yydefault;\n"
+         "  yyn = yytable[yyn];\n  if (yyn <= 0)\n    {\n      if (yytable_value_is_error (yyn))\n"
+         "        goto yyerrlab;\n      yyn = -yyn;\n      goto yyreduce;\n    }\n", "the action lookup"),
+        ("  if (yyerrstatus)\n    yyerrstatus--;\n", "the count of tokens shifted after an error"),
+        ("  yystate = yyn;\n  YY_IGNORE_MAYBE_UNINITIALIZED_BEGIN\n  *++yyvsp = yylval;\n"
+         "  YY_IGNORE_MAYBE_UNINITIALIZED_END\n  *++yylsp = yylloc;\n\n  /* Discard the shifted token.  */\n"
+         "  yychar = TOKEN_YYEMPTY;\n  goto yynewstate;\n", "the shift"),
+        ("  yyn = yydefact[yystate];\n  if (yyn == 0)\n    goto yyerrlab;\n  goto yyreduce;\n", "the default action"),
+        ("  yylen = yyr2[yyn];\n", "the rule's length"),
+        ("  yyval = yyvsp[1-yylen];\n", "the default value"),
+        ("  YYLLOC_DEFAULT (yyloc, (yylsp - yylen), yylen);\n  yyerror_range[1] = yyloc;\n", "the default place"),
+        ("  YYPOPSTACK (yylen);\n  yylen = 0;\n\n  *++yyvsp = yyval;\n  *++yylsp = yyloc;\n", "the pop and push"),
+        ("    const int yylhs = yyr1[yyn] - YYNTOKENS;\n    const int yyi = yypgoto[yylhs] + *yyssp;\n"
+         "    yystate = (0 <= yyi && yyi <= YYLAST && yycheck[yyi] == *yyssp\n"
+         "               ? yytable[yyi]\n               : yydefgoto[yylhs]);\n", "the goto"),
+    ]:
+        expect(loop, snippet, what)
+    grow_begin = loop.find("  if (yyss + yystacksize - 1 <= yyssp)\n")
+    grow_end_mark = "#endif /* !defined yyoverflow && !defined YYSTACK_RELOCATE */\n"
+    grow_end = loop.find(grow_end_mark)
+    if grow_begin < 0 or grow_end < grow_begin:
+        fail("the growth of the stacks")
+    grow = loop[grow_begin:grow_end + len(grow_end_mark)]
+
+    # The actions: the cases of Bison's action switch.
+    switch_begin = loop.find("  YY_REDUCE_PRINT (yyn);\n  switch (yyn)\n    {\n")
+    switch_end = loop.find("\n      default: break;\n    }\n")
+    if switch_begin < 0 or switch_end < switch_begin:
+        fail("the action switch")
+    switch = loop[switch_begin:switch_end + 1]
+    actions = {}
+    for found in re.finditer(r"\n  case ([0-9]+): (/\*.*?\*/)\n(.*?)\n    break;\n", switch, re.S):
+        rule, body = int(found.group(1)), found.group(3)
+        # The action runs where Bison ran it, with the same stacks and
+        # values; it must not steer the parse by Bison's own variables or
+        # macros, which this loop does not keep as Bison's does.
+        if re.search(r"\b(YYERROR|YYACCEPT|YYABORT|YYBACKUP|YYNOMEM|yyn|yylen|yystate|yytoken|yyssp|yyerrstatus)\b",
+                     re.sub(r"#line .*", "", body)):
+            sys.exit(f"kelparserdriver.py: the action of rule {rule} uses a part of the parser that the coded "
+                     "states do not keep as Bison does")
+        # Bison's own line marks point into its file: dropped, the
+        # action's own (into the grammar) stay.
+        body = "\n".join(line for line in body.split("\n") if not (line.startswith("#line ") and
+                                                                    source_name_in(line, source_name)))
+        actions[rule] = (found.group(2), body)
+    if len(re.findall(r"\n  case [0-9]+:", switch)) != len(actions):
+        fail("an action switch of the expected form")
+
+    # What each state does with each lookahead: ("shift", state),
+    # ("reduce", rule) or ("error",); and what it does by default.
+    def decode(value):
+        if value > 0:
+            return ("shift", value)
+        if table_error_value is not None and value == table_error_value:
+            return ("error",)
+        if value == 0:
+            fail("a table entry of 0 for a lookahead")
+        return ("reduce", -value)
+
+    def default_of(state):
+        return ("reduce", defact[state]) if defact[state] else ("error",)
+
+    states = []
+    for state in range(nstates):
+        if pact[state] == pact_ninf:
+            states.append((None, default_of(state)))
+            continue
+        by_token = {}
+        for token in range(ntokens):
+            index = pact[state] + token
+            if 0 <= index <= last and check[index] == token:
+                by_token[token] = decode(yytable[index])
+        states.append((by_token, default_of(state)))
+
+    # The goto of each left side: the state below to the new state.
+    def goto_of(lhs):
+        nonterminal = lhs - ntokens
+        explicit = {}
+        for below in range(nstates):
+            index = pgoto[nonterminal] + below
+            if 0 <= index <= last and check[index] == below:
+                explicit[below] = yytable[index]
+        return explicit, defgoto[nonterminal]
+
+    # The rules of one symbol without an action.
+    unit = {rule for rule in range(1, nrules + 1) if r2[rule] == 1 and rule not in actions}
+
+    used_push = set()
+    used_state = set()
+    used_shift = set()
+    used_reduce = set()
+    out = []
+    emit = out.append
+
+    def act(action, state):
+        if action[0] == "shift":
+            used_shift.add(action[1])
+            return f"goto yykelshift{action[1]};"
+        if action[0] == "reduce":
+            used_reduce.add(action[1])
+            return f"goto yykelreduce{action[1]};"
+        return f"{{ yystate = {state}; goto yyerrlab; }}"
+
+    # Every state's block is reached only through its push.
+    state_code = []
+    for state in range(nstates):
+        by_token, default = states[state]
+        lines = [f"yykelstate{state}:"]
+        if state == final:
+            lines.append("  YYACCEPT;")
+        elif by_token is None:
+            lines.append(f"  {act(default, state)}")
+        else:
+            lines.append(f"  YYKEL_READ_LOOKAHEAD ({state});")
+            lines.append("  switch (yytoken)")
+            lines.append("    {")
+            groups = {}
+            for token, action in sorted(by_token.items()):
+                groups.setdefault(action, []).append(token)
+            for action, tokens in groups.items():
+                labels = " ".join(f"case {token}:" for token in tokens)
+                lines.append(f"    {labels} {act(action, state)}")
+            lines.append(f"    default: {act(default, state)}")
+            lines.append("    }")
+        state_code.append(lines)
+
+    def push_to(state):
+        used_push.add(state)
+        return f"goto yykelpush{state};"
+
+    reduce_code = []
+    gotos = {}
+    for rule in sorted(used_reduce):
+        length, lhs = r2[rule], r1[rule]
+        if lhs not in gotos:
+            gotos[lhs] = goto_of(lhs)
+        explicit, default_state = gotos[lhs]
+        lines = [f"yykelreduce{rule}:"]
+        if rule in unit:
+            lines.append("  /* One symbol without an action: its value and place stay.  */")
+            lines.append("  yyssp -= 1;")
+        else:
+            comment, body = actions.get(rule, ("", ""))
+            if comment:
+                lines.append(f"  {comment}")
+            lines.append(f"  yyval = yyvsp[{1 - length}];")
+            # The grammar's own rule for the place, with the length known.
+            lines.append(f"  YYLLOC_DEFAULT (yyloc, (yylsp - {length}), {length});")
+            if body:
+                lines.append("  do")
+                lines.append(body)
+                lines.append("#line @SELF@")
+                lines.append("  while (0);")
+            if length:
+                lines.append(f"  YYPOPSTACK ({length});")
+            lines.append("  *++yyvsp = yyval;")
+            lines.append("  *++yylsp = yyloc;")
+        targets = {}
+        for below, target in explicit.items():
+            if target != default_state:
+                targets.setdefault(target, []).append(below)
+        if not targets:
+            lines.append(f"  {push_to(default_state)}")
+        else:
+            lines.append("  switch (*yyssp)")
+            lines.append("    {")
+            for target, belows in sorted(targets.items()):
+                labels = " ".join(f"case {below}:" for below in belows)
+                lines.append(f"    {labels} {push_to(target)}")
+            lines.append(f"    default: {push_to(default_state)}")
+            lines.append("    }")
+        reduce_code.append(lines)
+
+    for state in used_shift:
+        used_push.add(state)
+
+    emit("/* The states and rules coded by kelparserdriver.py from the tables above.  */")
+    emit("#line @SELF@")
+    emit("#define YYKEL_READ_LOOKAHEAD(State) \\")
+    emit("  do \\")
+    emit("    { \\")
+    emit("      if (yychar == TOKEN_YYEMPTY) \\")
+    emit("        yychar = yylex (&yylval, &yylloc, Context); \\")
+    emit("      if (yychar <= TOKEN_YYEOF) \\")
+    emit("        { \\")
+    emit("          yychar = TOKEN_YYEOF; \\")
+    emit("          yytoken = YYSYMBOL_YYEOF; \\")
+    emit("        } \\")
+    emit("      else if (yychar == TOKEN_YYerror) \\")
+    emit("        { \\")
+    emit("          yychar = TOKEN_YYUNDEF; \\")
+    emit("          yytoken = YYSYMBOL_YYerror; \\")
+    emit("          yyerror_range[1] = yylloc; \\")
+    emit("          yystate = (State); \\")
+    emit("          goto yyerrlab1; \\")
+    emit("        } \\")
+    emit("      else \\")
+    emit("        yytoken = YYTRANSLATE (yychar); \\")
+    emit("    } \\")
+    emit("  while (0)")
+    emit("")
+    emit("/* A state in yystate: pushed, then its block (after errors and at the start).  */")
+    emit("yynewstate:")
+    emit("  yyssp++;")
+    emit("yysetstate:")
+    emit("  *yyssp = YY_CAST (yy_state_t, yystate);")
+    emit("  if (yyss + yystacksize - 1 <= yyssp)")
+    emit("    goto yykelgrow;")
+    emit("yykeldispatch:")
+    emit("  switch (yystate)")
+    emit("    {")
+    for state in range(nstates):
+        used_state.add(state)
+        emit(f"    case {state}: goto yykelstate{state};")
+    emit("    default: YY_ASSERT (0); YYABORT;")
+    emit("    }")
+    emit("")
+    emit("/* The stacks are full: Bison's growth, then the state's block.  */")
+    emit("yykelgrow:")
+    emit(grow.rstrip("\n"))
+    emit("#line @SELF@")
+    emit("  goto yykeldispatch;")
+    emit("")
+    emit("/* Shifts: the lookahead onto the stacks, then the new state.  */")
+    for state in sorted(used_shift):
+        emit(f"yykelshift{state}:")
+        emit("  if (yyerrstatus)")
+        emit("    yyerrstatus--;")
+        emit("  *++yyvsp = yylval;")
+        emit("  *++yylsp = yylloc;")
+        emit("  yychar = TOKEN_YYEMPTY;")
+        emit(f"  goto yykelpush{state};")
+    emit("")
+    emit("/* The states: each pushed, then its action on the lookahead.  */")
+    for state in range(nstates):
+        if state in used_push:
+            emit(f"yykelpush{state}:")
+            emit("  *++yyssp = " + str(state) + ";")
+            emit("  if (yyss + yystacksize - 1 <= yyssp)")
+            emit("    {")
+            emit(f"      yystate = {state};")
+            emit("      goto yykelgrow;")
+            emit("    }")
+        out.extend(state_code[state])
+        emit("")
+    emit("/* The rules: the action, the pop and push, the goto.  */")
+    for lines in reduce_code:
+        out.extend(lines)
+        emit("")
+
+    generated = "\n".join(out) + "\n"
+    result = text[:begin] + generated + text[end:]
+    # The line marks of the coded part point into the written file itself.
+    lines = result.split("\n")
+    for number, line in enumerate(lines):
+        if line == "#line @SELF@":
+            lines[number] = f'#line {number + 2} "{target_name}"'
+    result = "\n".join(lines)
+
+    # Written under another name and then renamed: a build stopped halfway
+    # leaves no parser that looks finished.
+    with open(target_name + ".tmp", "w", encoding="utf-8") as f:
+        f.write(result)
+    import os
+    os.replace(target_name + ".tmp", target_name)
+
+
+def source_name_in(line, source_name):
+    import os
+    found = re.match(r'#line [0-9]+ "(.*)"', line)
+    return bool(found) and os.path.basename(found.group(1)) == os.path.basename(source_name)
+
+
+if __name__ == "__main__":
+    main()
