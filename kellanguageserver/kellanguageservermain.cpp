@@ -6,6 +6,7 @@
 // when the input ends first; 2 for a wrong command line.
 
 #include "kellanguageserver.h"
+#include "kelstandardinput.h"
 #include "kelwidecommandline.h"
 
 #include <cerrno>
@@ -18,12 +19,7 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 #else
-#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -64,35 +60,6 @@ ssize_t ReadSome(char* pBuffer, size_t uiSize)
 ssize_t WriteSome(const char* pBytes, size_t uiSize)
 {
     return write(STDOUT_FILENO, pBytes, uiSize);
-}
-#endif
-
-// Whether the client has sent bytes that are not read yet: then the server
-// reads on before it compiles the documents changed so far. The end of the
-// input counts as ready (the read tells it). On Windows a pipe (as editors
-// start the server) can be asked; for any other input the answer is no,
-// and the server compiles before each wait, as it would without the check.
-#if defined(_WIN32)
-bool HasPendingInput()
-{
-    const HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
-    if (hInput == INVALID_HANDLE_VALUE || hInput == nullptr || GetFileType(hInput) != FILE_TYPE_PIPE)
-        return false;
-    DWORD dwAvailable = 0;
-    return PeekNamedPipe(hInput, nullptr, 0, nullptr, &dwAvailable, nullptr) && dwAvailable > 0;
-}
-#else
-bool HasPendingInput()
-{
-    pollfd Input = {STDIN_FILENO, POLLIN, 0};
-    for (;;)
-    {
-        const int iReady = poll(&Input, 1, 0);
-        if (iReady >= 0)
-            return iReady > 0;
-        if (errno != EINTR)
-            return false;
-    }
 }
 #endif
 
@@ -168,7 +135,7 @@ int RunLanguageServer(int iArgc, char** ppArgv)
     std::signal(SIGPIPE, SIG_IGN);
 #endif
 
-    KelLanguageServer Server(ReadInput, WriteOutput, WriteLog, HasPendingInput);
+    KelLanguageServer Server(ReadInput, WriteOutput, WriteLog, KelStandardInput::HasPendingInput);
     return Server.Run();
 }
 }
