@@ -1,5 +1,7 @@
 #include "kelccommandline.h"
 
+#include "kelcoptionparser.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
@@ -22,30 +24,40 @@ enum class KelcOption
     JOBS,
     HELP,
     VERSION,
+    // Short options only: -w, -W...
+    NO_WARNINGS,
+    WARNING,
 };
 
-struct KelcLongOption
+constexpr int Number(KelcOption eOption)
 {
-    const char* m_pName;
-    bool m_bTakesValue;
-    KelcOption m_eOption;
+    return static_cast<int>(eOption);
+}
+
+constexpr KelcOptionParser::LongOption s_aLongOptions[] = {
+    {"output", true, Number(KelcOption::OUTPUT)},
+    {"out-dir", true, Number(KelcOption::OUT_DIR)},
+    {"no-map", false, Number(KelcOption::NO_MAP)},
+    {"name", true, Number(KelcOption::NAME)},
+    {"check", false, Number(KelcOption::CHECK)},
+    {"manual", true, Number(KelcOption::MANUAL)},
+    {"function-table", true, Number(KelcOption::FUNCTION_TABLE)},
+    {"diagnostics-format", true, Number(KelcOption::DIAGNOSTICS_FORMAT)},
+    {"column-unit", true, Number(KelcOption::COLUMN_UNIT)},
+    {"sarif-output", true, Number(KelcOption::SARIF_OUTPUT)},
+    {"pack", false, Number(KelcOption::PACK)},
+    {"jobs", true, Number(KelcOption::JOBS)},
+    {"help", false, Number(KelcOption::HELP)},
+    {"version", false, Number(KelcOption::VERSION)},
 };
 
-constexpr KelcLongOption s_aLongOptions[] = {
-    {"output", true, KelcOption::OUTPUT},
-    {"out-dir", true, KelcOption::OUT_DIR},
-    {"no-map", false, KelcOption::NO_MAP},
-    {"name", true, KelcOption::NAME},
-    {"check", false, KelcOption::CHECK},
-    {"manual", true, KelcOption::MANUAL},
-    {"function-table", true, KelcOption::FUNCTION_TABLE},
-    {"diagnostics-format", true, KelcOption::DIAGNOSTICS_FORMAT},
-    {"column-unit", true, KelcOption::COLUMN_UNIT},
-    {"sarif-output", true, KelcOption::SARIF_OUTPUT},
-    {"pack", false, KelcOption::PACK},
-    {"jobs", true, KelcOption::JOBS},
-    {"help", false, KelcOption::HELP},
-    {"version", false, KelcOption::VERSION},
+constexpr KelcOptionParser::ShortOption s_aShortOptions[] = {
+    {'o', KelcOptionParser::ShortValue::REQUIRED, Number(KelcOption::OUTPUT)},
+    {'j', KelcOptionParser::ShortValue::REQUIRED, Number(KelcOption::JOBS)},
+    {'h', KelcOptionParser::ShortValue::NONE, Number(KelcOption::HELP)},
+    {'w', KelcOptionParser::ShortValue::NONE, Number(KelcOption::NO_WARNINGS)},
+    // -W followed by a warning's name, as one word.
+    {'W', KelcOptionParser::ShortValue::REST_OF_WORD, Number(KelcOption::WARNING)},
 };
 
 struct KelcFormatName
@@ -73,36 +85,11 @@ constexpr KelcColumnUnitName s_aColumnUnits[] = {
     {"display", KelcColumnUnit::DISPLAY},
 };
 
-// The long option a word names: an exact name, or the only one it begins.
-const KelcLongOption* FindLongOption(std::string_view Name, std::string& rsError)
-{
-    const KelcLongOption* pFound = nullptr;
-    std::string sCandidates;
-    int iMatches = 0;
-    for (const KelcLongOption& Option : s_aLongOptions)
-    {
-        const std::string_view OptionName(Option.m_pName);
-        if (OptionName == Name)
-            return &Option;
-        if (OptionName.substr(0, Name.size()) == Name)
-        {
-            pFound = &Option;
-            ++iMatches;
-            sCandidates += std::string(" '--") + Option.m_pName + "'";
-        }
-    }
-    if (iMatches == 1)
-        return pFound;
-    if (iMatches == 0)
-        rsError = "unrecognized option '--" + std::string(Name) + "'";
-    else
-        rsError = "option '--" + std::string(Name) + "' is ambiguous; possibilities:" + sCandidates;
-    return nullptr;
-}
+bool ApplyWarningOption(const std::string& sWord, KelcOptions& rOptions, std::string& rsError);
 
 // Takes one option's value into the options.
-bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sShownName, KelcOptions& rOptions,
-           std::string& rsError)
+bool ApplyOption(KelcOption eOption, const std::string& sValue, const std::string& sShownName, KelcOptions& rOptions,
+                 std::string& rsError)
 {
     switch (eOption)
     {
@@ -188,6 +175,11 @@ bool Apply(KelcOption eOption, const std::string& sValue, const std::string& sSh
     case KelcOption::VERSION:
         rOptions.m_bVersion = true;
         return true;
+    case KelcOption::NO_WARNINGS:
+        rOptions.m_bNoWarnings = true;
+        return true;
+    case KelcOption::WARNING:
+        return ApplyWarningOption("-W" + sValue, rOptions, rsError);
     }
     // Every option that reaches here names a file, a folder or a program.
     if (sValue.empty())
@@ -319,94 +311,14 @@ bool KelcCommandLine::Parse(const std::vector<std::string>& Arguments, KelcOptio
 {
     rOptions = KelcOptions();
     rsError.clear();
-    bool bOptionsEnded = false;
-    for (size_t i = 0; i < Arguments.size(); ++i)
-    {
-        const std::string& sWord = Arguments[i];
-        if (bOptionsEnded || sWord.size() < 2 || sWord[0] != '-')
-        {
-            rOptions.m_Scripts.push_back(sWord);
-            continue;
-        }
-        if (sWord == "--")
-        {
-            bOptionsEnded = true;
-            continue;
-        }
-        if (sWord[1] == '-')
-        {
-            const size_t uiEquals = sWord.find('=');
-            const std::string_view Name =
-                std::string_view(sWord).substr(2, uiEquals == std::string::npos ? std::string::npos : uiEquals - 2);
-            const KelcLongOption* pOption = FindLongOption(Name, rsError);
-            if (!pOption)
-                return false;
-            const std::string sShownName = std::string("--") + pOption->m_pName;
-            std::string sValue;
-            if (uiEquals != std::string::npos)
-            {
-                if (!pOption->m_bTakesValue)
-                {
-                    rsError = "option '" + sShownName + "' doesn't allow an argument";
-                    return false;
-                }
-                sValue = sWord.substr(uiEquals + 1);
-            }
-            else if (pOption->m_bTakesValue)
-            {
-                if (i + 1 >= Arguments.size())
-                {
-                    rsError = "option '" + sShownName + "' requires an argument";
-                    return false;
-                }
-                sValue = Arguments[++i];
-            }
-            if (!Apply(pOption->m_eOption, sValue, sShownName, rOptions, rsError))
-                return false;
-            continue;
-        }
-        // -W followed by a warning's name, as one word.
-        if (sWord[1] == 'W')
-        {
-            if (!ApplyWarningOption(sWord, rOptions, rsError))
-                return false;
-            continue;
-        }
-        // A cluster of short options.
-        for (size_t k = 1; k < sWord.size(); ++k)
-        {
-            const char c = sWord[k];
-            if (c == 'h')
-            {
-                rOptions.m_bHelp = true;
-                continue;
-            }
-            if (c == 'w')
-            {
-                rOptions.m_bNoWarnings = true;
-                continue;
-            }
-            if (c != 'o' && c != 'j')
-            {
-                rsError = std::string("invalid option -- '") + c + "'";
-                return false;
-            }
-            std::string sValue;
-            if (k + 1 < sWord.size())
-                sValue = sWord.substr(k + 1);
-            else if (i + 1 < Arguments.size())
-                sValue = Arguments[++i];
-            else
-            {
-                rsError = std::string("option requires an argument -- '") + c + "'";
-                return false;
-            }
-            if (!Apply(c == 'o' ? KelcOption::OUTPUT : KelcOption::JOBS, sValue, std::string("-") + c, rOptions,
-                       rsError))
-                return false;
-            break;
-        }
-    }
+    // "--=value" begins every long option here, and so is ambiguous.
+    const KelcOptionParser Parser(s_aLongOptions, s_aShortOptions, true);
+    const auto Apply = [&rOptions](int iOption, const std::string& sValue, const std::string& sShownName,
+                                   std::string& rsApplyError) {
+        return ApplyOption(static_cast<KelcOption>(iOption), sValue, sShownName, rOptions, rsApplyError);
+    };
+    if (!Parser.Parse(Arguments, Apply, rOptions.m_Scripts, rsError))
+        return false;
     if (rOptions.m_bHelp || rOptions.m_bVersion)
         return true;
     return CheckCombination(rOptions, rsError);

@@ -1,6 +1,8 @@
 #include "kelfmtcommandline.h"
 
-#include <string_view>
+#include "kelcoptionparser.h"
+
+#include <string>
 
 namespace
 {
@@ -13,47 +15,23 @@ enum class KelfmtOption
     VERSION,
 };
 
-struct KelfmtLongOption
+constexpr int Number(KelfmtOption eOption)
 {
-    const char* m_pName;
-    bool m_bTakesValue;
-    KelfmtOption m_eOption;
-};
-
-constexpr KelfmtLongOption s_aLongOptions[] = {
-    {"in-place", false, KelfmtOption::IN_PLACE}, {"check", false, KelfmtOption::CHECK},
-    {"indent", true, KelfmtOption::INDENT},      {"help", false, KelfmtOption::HELP},
-    {"version", false, KelfmtOption::VERSION},
-};
-
-// The long option a word names: an exact name, or the only one it begins.
-const KelfmtLongOption* FindLongOption(std::string_view Name, std::string& rsError)
-{
-    const KelfmtLongOption* pFound = nullptr;
-    std::string sCandidates;
-    int iMatches = 0;
-    for (const KelfmtLongOption& Option : s_aLongOptions)
-    {
-        const std::string_view OptionName(Option.m_pName);
-        if (OptionName == Name)
-            return &Option;
-        if (!Name.empty() && OptionName.substr(0, Name.size()) == Name)
-        {
-            pFound = &Option;
-            ++iMatches;
-            sCandidates += std::string(" '--") + Option.m_pName + "'";
-        }
-    }
-    if (iMatches == 1)
-        return pFound;
-    if (iMatches == 0)
-        rsError = "unrecognized option '--" + std::string(Name) + "'";
-    else
-        rsError = "option '--" + std::string(Name) + "' is ambiguous; possibilities:" + sCandidates;
-    return nullptr;
+    return static_cast<int>(eOption);
 }
 
-bool Apply(KelfmtOption eOption, const std::string& sValue, KelfmtOptions& rOptions, std::string& rsError)
+constexpr KelcOptionParser::LongOption s_aLongOptions[] = {
+    {"in-place", false, Number(KelfmtOption::IN_PLACE)}, {"check", false, Number(KelfmtOption::CHECK)},
+    {"indent", true, Number(KelfmtOption::INDENT)},      {"help", false, Number(KelfmtOption::HELP)},
+    {"version", false, Number(KelfmtOption::VERSION)},
+};
+
+constexpr KelcOptionParser::ShortOption s_aShortOptions[] = {
+    {'i', KelcOptionParser::ShortValue::NONE, Number(KelfmtOption::IN_PLACE)},
+    {'h', KelcOptionParser::ShortValue::NONE, Number(KelfmtOption::HELP)},
+};
+
+bool ApplyOption(KelfmtOption eOption, const std::string& sValue, KelfmtOptions& rOptions, std::string& rsError)
 {
     switch (eOption)
     {
@@ -96,66 +74,14 @@ bool KelfmtCommandLine::Parse(const std::vector<std::string>& Arguments, KelfmtO
 {
     rOptions = KelfmtOptions();
     rsError.clear();
-    bool bOptionsEnded = false;
-    for (size_t i = 0; i < Arguments.size(); ++i)
-    {
-        const std::string& sWord = Arguments[i];
-        if (bOptionsEnded || sWord.size() < 2 || sWord[0] != '-')
-        {
-            rOptions.m_Scripts.push_back(sWord);
-            continue;
-        }
-        if (sWord == "--")
-        {
-            bOptionsEnded = true;
-            continue;
-        }
-        if (sWord[1] == '-')
-        {
-            const size_t uiEquals = sWord.find('=');
-            const std::string_view Name =
-                std::string_view(sWord).substr(2, uiEquals == std::string::npos ? std::string::npos : uiEquals - 2);
-            const KelfmtLongOption* pOption = FindLongOption(Name, rsError);
-            if (!pOption)
-                return false;
-            const std::string sShownName = std::string("--") + pOption->m_pName;
-            std::string sValue;
-            if (uiEquals != std::string::npos)
-            {
-                if (!pOption->m_bTakesValue)
-                {
-                    rsError = "option '" + sShownName + "' doesn't allow an argument";
-                    return false;
-                }
-                sValue = sWord.substr(uiEquals + 1);
-            }
-            else if (pOption->m_bTakesValue)
-            {
-                if (i + 1 >= Arguments.size())
-                {
-                    rsError = "option '" + sShownName + "' requires an argument";
-                    return false;
-                }
-                sValue = Arguments[++i];
-            }
-            if (!Apply(pOption->m_eOption, sValue, rOptions, rsError))
-                return false;
-            continue;
-        }
-        for (size_t k = 1; k < sWord.size(); ++k)
-        {
-            const char c = sWord[k];
-            if (c == 'i')
-                rOptions.m_bInPlace = true;
-            else if (c == 'h')
-                rOptions.m_bHelp = true;
-            else
-            {
-                rsError = std::string("invalid option -- '") + c + "'";
-                return false;
-            }
-        }
-    }
+    // "--=N" names no option here: an empty name is no beginning of one.
+    const KelcOptionParser Parser(s_aLongOptions, s_aShortOptions, false);
+    const auto Apply = [&rOptions](int iOption, const std::string& sValue, const std::string&,
+                                   std::string& rsApplyError) {
+        return ApplyOption(static_cast<KelfmtOption>(iOption), sValue, rOptions, rsApplyError);
+    };
+    if (!Parser.Parse(Arguments, Apply, rOptions.m_Scripts, rsError))
+        return false;
     if (rOptions.m_bHelp || rOptions.m_bVersion)
         return true;
     if (rOptions.m_bInPlace && rOptions.m_bCheck)
