@@ -48,6 +48,10 @@ struct KelHeldFolders
     std::mutex m_Naming;
 };
 
+// The one record of them: it stands for the process's own flocks, which
+// the system keeps for the whole process, so it cannot belong to one run or
+// one output set (two of them in one process would wait for each other's
+// flock). Like the signal guard it is the output layer's, never a compile's.
 KelHeldFolders& HeldFolders()
 {
     static KelHeldFolders s_Held;

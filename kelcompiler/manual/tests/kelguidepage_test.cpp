@@ -47,22 +47,20 @@ TEST(KelGuidePageTest, HeadingIdsAreTheOnesTheGuideLinksTo)
               "<h2 id=\"same-2\">Same</h2><hr><h4 id=\"q-r\">&#39;q&#39; &quot;r&quot;</h4>");
 }
 
+// The page as kelc writes it, with its tags and the ids they carry; made
+// for each test (the page is small and cheap to make).
 class KelGuidePageBuiltTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    KelGuidePageBuiltTest() : m_sPage(KelGuidePageCreator::CreatePage()), m_Tags(ScanHtmlTags(m_sPage))
     {
-        s_sPage = KelGuidePageCreator::CreatePage();
-        for (const KelHtmlTag& Tag : ScanHtmlTags(s_sPage))
-        {
+        for (const KelHtmlTag& Tag : m_Tags)
             if (const std::string* pId = FindHtmlAttribute(Tag, "id"))
-                ++s_Ids[*pId];
-            s_Tags.push_back(Tag);
-        }
+                ++m_Ids[*pId];
     }
-    static inline std::string s_sPage;
-    static inline std::map<std::string, int> s_Ids;
-    static inline std::vector<KelHtmlTag> s_Tags;
+    const std::string m_sPage;
+    const std::vector<KelHtmlTag> m_Tags;
+    std::map<std::string, int> m_Ids;
 };
 
 // Every heading of docs/guide.md is on the page with its id, and every link
@@ -89,7 +87,7 @@ TEST_F(KelGuidePageBuiltTest, EveryHeadingAndEveryLinkOfTheGuide)
     size_t uiPageHeadings = 0;
     size_t uiPageTables = 0;
     size_t uiPageLinks = 0; // to places in the page
-    for (const KelHtmlTag& Tag : s_Tags)
+    for (const KelHtmlTag& Tag : m_Tags)
     {
         if (Tag.m_sName.size() == 2 && Tag.m_sName[0] == 'h' && Tag.m_sName[1] >= '1' && Tag.m_sName[1] <= '6')
         {
@@ -112,14 +110,14 @@ TEST_F(KelGuidePageBuiltTest, EveryHeadingAndEveryLinkOfTheGuide)
     EXPECT_GT(Targets.size(), 30u);
     EXPECT_EQ(uiPageLinks, uiLinks);
     for (const std::string& sTarget : Targets)
-        EXPECT_EQ(s_Ids.count(sTarget), 1u) << "the guide links to #" << sTarget << ", which the page lacks";
-    for (const auto& [sId, iCount] : s_Ids)
+        EXPECT_EQ(m_Ids.count(sTarget), 1u) << "the guide links to #" << sTarget << ", which the page lacks";
+    for (const auto& [sId, iCount] : m_Ids)
         EXPECT_EQ(iCount, 1) << "id " << sId;
-    for (const KelHtmlTag& Tag : s_Tags)
+    for (const KelHtmlTag& Tag : m_Tags)
     {
         if (const std::string* pHref = FindHtmlAttribute(Tag, "href"); pHref && pHref->starts_with("#"))
         {
-            EXPECT_EQ(s_Ids.count(pHref->substr(1)), 1u) << *pHref;
+            EXPECT_EQ(m_Ids.count(pHref->substr(1)), 1u) << *pHref;
         }
     }
 }
@@ -131,7 +129,7 @@ TEST_F(KelGuidePageBuiltTest, SelfContained)
 {
     std::set<std::string> Outside;
     size_t uiTables = 0;
-    for (const KelHtmlTag& Tag : s_Tags)
+    for (const KelHtmlTag& Tag : m_Tags)
     {
         EXPECT_EQ(FindHtmlAttribute(Tag, "src"), nullptr) << Tag.m_sName;
         for (const char* pLoader : {"link", "script", "img", "iframe", "object", "embed"})
@@ -142,10 +140,10 @@ TEST_F(KelGuidePageBuiltTest, SelfContained)
     }
     EXPECT_EQ(Outside, (std::set<std::string>{"index.htm", "reference.html"}));
     EXPECT_GT(uiTables, 10u);
-    EXPECT_EQ(s_sPage.find("url("), std::string::npos);
-    EXPECT_EQ(s_sPage.find("@import"), std::string::npos);
-    EXPECT_EQ(s_sPage.find("@font-face"), std::string::npos);
-    EXPECT_NE(s_sPage.find("<title>Writing Kel scripts</title>"), std::string::npos);
-    EXPECT_NE(s_sPage.find("<h1 id=\"writing-kel-scripts\">Writing Kel scripts</h1>"), std::string::npos);
+    EXPECT_EQ(m_sPage.find("url("), std::string::npos);
+    EXPECT_EQ(m_sPage.find("@import"), std::string::npos);
+    EXPECT_EQ(m_sPage.find("@font-face"), std::string::npos);
+    EXPECT_NE(m_sPage.find("<title>Writing Kel scripts</title>"), std::string::npos);
+    EXPECT_NE(m_sPage.find("<h1 id=\"writing-kel-scripts\">Writing Kel scripts</h1>"), std::string::npos);
 }
 }
