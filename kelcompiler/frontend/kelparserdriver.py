@@ -15,7 +15,13 @@ lookahead where the state reduces by default, as Bison's tables say), each
 rule a block with its length, its place and its action known, followed by
 the goto of its left side as a switch over the state below. Rules of one
 symbol without an action only change the state: the symbol's value and
-place stay on the stacks as they are.
+place stay on the stacks as they are; the other rules write theirs in place,
+and work out the place beforehand only where the action reads it. Each
+state's block comes in the forms the parse can reach it in: with no lookahead
+read yet (after a shift: the scanner is called without a test) and with the
+lookahead read and translated (after a reduction the lookahead chose: no
+test, no translation). A reduction that grows nothing pushes its new state
+without testing the stacks' room.
 
 The automaton is Bison's: the same states, the same default reductions,
 each lookahead read at the same moment, every action (copied from Bison's
@@ -77,6 +83,19 @@ def main():
     expect(text, "  YYSYMBOL_YYerror = 1,", "the error symbol 1")
 
     pact = table(text, "yypact")
+    translate = table(text, "yytranslate")
+    expect(text, "#define YYTRANSLATE(YYX)                                \\\n  (0 <= (YYX) && (YYX) <= YYMAXUTOK                     \\\n"
+           "   ? YY_CAST (yysymbol_kind_t, yytranslate[YYX])        \\\n   : YYSYMBOL_YYUNDEF)\n", "YYTRANSLATE")
+    # The grammar's own tokens, numbered from 258 on: their codes and symbol
+    # numbers run side by side, so that a code of that range translates by a
+    # subtraction, where the table needs the bounds tested first.
+    first_code = 258
+    if len(translate) <= first_code or translate[first_code] <= 2:
+        fail("tokens of its own from 258 on")
+    last_code = first_code
+    while last_code + 1 < len(translate) and translate[last_code + 1] == translate[first_code] + last_code + 1 - first_code:
+        last_code += 1
+    code_offset = first_code - translate[first_code]
     defact = table(text, "yydefact")
     pgoto = table(text, "yypgoto")
     defgoto = table(text, "yydefgoto")
@@ -146,7 +165,7 @@ def main():
         # The action runs where Bison ran it, with the same stacks and
         # values; it must not steer the parse by Bison's own variables or
         # macros, which this loop does not keep as Bison's does.
-        if re.search(r"\b(YYERROR|YYACCEPT|YYABORT|YYBACKUP|YYNOMEM|yyn|yylen|yystate|yytoken|yyssp|yyerrstatus)\b",
+        if re.search(r"\b(YYERROR|YYACCEPT|YYABORT|YYBACKUP|YYNOMEM|yyn|yylen|yystate|yytoken|yychar|yyssp|yyerrstatus)\b",
                      re.sub(r"#line .*", "", body)):
             sys.exit(f"kelparserdriver.py: the action of rule {rule} uses a part of the parser that the coded "
                      "states do not keep as Bison does")
@@ -197,33 +216,155 @@ def main():
     # The rules of one symbol without an action.
     unit = {rule for rule in range(1, nrules + 1) if r2[rule] == 1 and rule not in actions}
 
-    used_push = set()
-    used_state = set()
-    used_shift = set()
-    used_reduce = set()
+    # Where the lookahead stands when a state's block begins: "E" none has
+    # been read (after a shift, or after reductions by default since one),
+    # "P" it has been read and translated into yytoken (after a reduction
+    # the lookahead chose). Each state has a block for each of the two that
+    # can reach it, and a third (yykelstateN, the one Bison's own code and
+    # the growth of the stacks enter) that finds out at run time. A state
+    # that reduces by default reads nothing: the reduction goes on in the
+    # mode it came with. The same tokens are read at the same moments as in
+    # Bison's loop; what goes is the test whether one is there, and its
+    # translation once more after every reduction.
+    def reads(state):
+        return state != final and states[state][0] is not None
+
+    # The goto of each left side: the states below that go elsewhere than
+    # by default, and the default.
+    gotos = {}
+    for rule in range(1, nrules + 1):
+        if r1[rule] not in gotos:
+            gotos[r1[rule]] = goto_of(r1[rule])
+
+    def goto_targets(rule):
+        explicit, default_state = gotos[r1[rule]]
+        return set(explicit.values()) | {default_state}
+
+    # Which blocks are reached, from every state's run-time entry on.
+    state_modes = {state: set() for state in range(nstates)}
+    rule_modes = {rule: set() for rule in range(1, nrules + 1)}
+    shifted = set()
+    work = []
+
+    def reach_state(state, mode):
+        if mode not in state_modes[state]:
+            state_modes[state].add(mode)
+            work.append(("state", state, mode))
+
+    def reach_rule(rule, mode):
+        if mode not in rule_modes[rule]:
+            rule_modes[rule].add(mode)
+            work.append(("rule", rule, mode))
+
+    def reach_action(action, mode):
+        if action[0] == "shift":
+            shifted.add(action[1])
+            reach_state(action[1], "E")
+        elif action[0] == "reduce":
+            reach_rule(action[1], mode)
+
+    for state in range(nstates):
+        if reads(state):
+            reach_state(state, "P")
+        elif state != final:
+            reach_state(state, "E")
+            reach_state(state, "P")
+    while work:
+        kind, number, mode = work.pop()
+        if kind == "state":
+            if number == final:
+                continue
+            by_token, default = states[number]
+            if by_token is None:
+                reach_action(default, mode)
+            else:
+                if mode == "E":
+                    reach_state(number, "P")
+                for action in list(by_token.values()) + [default]:
+                    reach_action(action, "P")
+        else:
+            for target in goto_targets(number):
+                reach_state(target, mode)
+
+    pushed = set()   # (state, mode): pushed with the test of the stacks' room
+    entered = set()  # (state, mode): pushed without (the stacks shrank first)
     out = []
     emit = out.append
 
-    def act(action, state):
+    def act(action, state, mode):
         if action[0] == "shift":
-            used_shift.add(action[1])
             return f"goto yykelshift{action[1]};"
         if action[0] == "reduce":
-            used_reduce.add(action[1])
-            return f"goto yykelreduce{action[1]};"
+            return f"goto yykelreduce{action[1]}{mode};"
         return f"{{ yystate = {state}; goto yyerrlab; }}"
 
-    # Every state's block is reached only through its push.
+    def goto_after(rule, mode):
+        """The goto of a reduced rule: its left side's new state after the
+        state below, pushed (tested for room only where the rule is empty:
+        else the stacks just shrank)."""
+        length = r2[rule]
+        explicit, default_state = gotos[r1[rule]]
+
+        def to(state):
+            if length == 0:
+                pushed.add((state, mode))
+                return f"goto yykelpush{state}{mode};"
+            entered.add((state, mode))
+            return f"goto yykelenter{state}{mode};"
+
+        targets = {}
+        for below, target in explicit.items():
+            if target != default_state:
+                targets.setdefault(target, []).append(below)
+        if not targets:
+            return [f"  {to(default_state)}"]
+        if len(targets) >= 2:
+            # Every state below listed: a jump through a table of them,
+            # not a chain of comparisons.
+            by_target = {}
+            for below in range(nstates):
+                by_target.setdefault(explicit.get(below, default_state), []).append(below)
+            lines = ["  switch (*yyssp)", "    {"]
+            for target, belows in sorted(by_target.items()):
+                labels = " ".join(f"case {below}:" for below in belows)
+                lines.append(f"    {labels} {to(target)}")
+            lines.append("    default: YY_ASSERT (0); __builtin_unreachable ();")
+            lines.append("    }")
+            return lines
+        lines = ["  switch (*yyssp)", "    {"]
+        for target, belows in sorted(targets.items()):
+            labels = " ".join(f"case {below}:" for below in belows)
+            lines.append(f"    {labels} {to(target)}")
+        lines.append(f"    default: {to(default_state)}")
+        lines.append("    }")
+        return lines
+
     state_code = []
     for state in range(nstates):
         by_token, default = states[state]
-        lines = [f"yykelstate{state}:"]
+        lines = []
         if state == final:
+            lines.append(f"yykelstate{state}:")
+            for mode in sorted(state_modes[state]):
+                lines.append(f"yykelstate{mode}{state}:")
             lines.append("  YYACCEPT;")
         elif by_token is None:
-            lines.append(f"  {act(default, state)}")
+            lines.append(f"yykelstate{state}:")
+            lines.append("  if (yychar == TOKEN_YYEMPTY)")
+            lines.append(f"    goto yykelstateE{state};")
+            lines.append("  yytoken = YYTRANSLATE (yychar);")
+            lines.append(f"  goto yykelstateP{state};")
+            for mode in ("P", "E"):
+                lines.append(f"yykelstate{mode}{state}:")
+                lines.append(f"  {act(default, state, mode)}")
         else:
+            lines.append(f"yykelstate{state}:")
             lines.append(f"  YYKEL_READ_LOOKAHEAD ({state});")
+            lines.append(f"  goto yykelstateP{state};")
+            if "E" in state_modes[state]:
+                lines.append(f"yykelstateE{state}:")
+                lines.append(f"  YYKEL_SCAN_LOOKAHEAD ({state});")
+            lines.append(f"yykelstateP{state}:")
             lines.append("  switch (yytoken)")
             lines.append("    {")
             groups = {}
@@ -231,69 +372,88 @@ def main():
                 groups.setdefault(action, []).append(token)
             for action, tokens in groups.items():
                 labels = " ".join(f"case {token}:" for token in tokens)
-                lines.append(f"    {labels} {act(action, state)}")
-            lines.append(f"    default: {act(default, state)}")
+                lines.append(f"    {labels} {act(action, state, 'P')}")
+            lines.append(f"    default: {act(default, state, 'P')}")
             lines.append("    }")
         state_code.append(lines)
 
-    def push_to(state):
-        used_push.add(state)
-        return f"goto yykelpush{state};"
-
     reduce_code = []
-    gotos = {}
-    for rule in sorted(used_reduce):
-        length, lhs = r2[rule], r1[rule]
-        if lhs not in gotos:
-            gotos[lhs] = goto_of(lhs)
-        explicit, default_state = gotos[lhs]
-        lines = [f"yykelreduce{rule}:"]
-        if rule in unit:
-            lines.append("  /* One symbol without an action: its value and place stay.  */")
-            lines.append("  yyssp -= 1;")
-        else:
-            comment, body = actions.get(rule, ("", ""))
-            if comment:
-                lines.append(f"  {comment}")
-            lines.append(f"  yyval = yyvsp[{1 - length}];")
-            # The grammar's own rule for the place, with the length known.
-            lines.append(f"  YYLLOC_DEFAULT (yyloc, (yylsp - {length}), {length});")
-            if body:
-                lines.append("  do")
-                lines.append(body)
-                lines.append("#line @SELF@")
-                lines.append("  while (0);")
-            if length:
-                lines.append(f"  YYPOPSTACK ({length});")
-            lines.append("  *++yyvsp = yyval;")
-            lines.append("  *++yylsp = yyloc;")
-        targets = {}
-        for below, target in explicit.items():
-            if target != default_state:
-                targets.setdefault(target, []).append(below)
-        if not targets:
-            lines.append(f"  {push_to(default_state)}")
-        else:
-            lines.append("  switch (*yyssp)")
-            lines.append("    {")
-            for target, belows in sorted(targets.items()):
-                labels = " ".join(f"case {below}:" for below in belows)
-                lines.append(f"    {labels} {push_to(target)}")
-            lines.append(f"    default: {push_to(default_state)}")
-            lines.append("    }")
-        reduce_code.append(lines)
-
-    for state in used_shift:
-        used_push.add(state)
+    for rule in range(1, nrules + 1):
+        length = r2[rule]
+        for mode in sorted(rule_modes[rule]):
+            lines = [f"yykelreduce{rule}{mode}:"]
+            if rule in unit:
+                lines.append("  /* One symbol without an action: its value and place stay.  */")
+                lines.append("  yyssp -= 1;")
+            else:
+                comment, body = actions.get(rule, ("", ""))
+                if comment:
+                    lines.append(f"  {comment}")
+                # The value and the place are worked out where the action
+                # reads them, else written in place: a phrase's slot on the
+                # stacks is its first symbol's, or the one above the top for
+                # an empty phrase. The grammar's rule for the place is applied
+                # to the slot itself, with the length known.
+                plain = re.sub(r"#line .*", "", body)
+                uses_value = re.search(r"\byyval\b", plain) is not None
+                uses_place = re.search(r"\byyloc\b", plain) is not None
+                if uses_value:
+                    lines.append(f"  yyval = yyvsp[{1 - length}];")
+                if uses_place:
+                    lines.append(f"  YYLLOC_DEFAULT (yyloc, (yylsp - {length}), {length});")
+                if body:
+                    lines.append("  do")
+                    lines.append(body)
+                    lines.append("#line @SELF@")
+                    lines.append("  while (0);")
+                if uses_value:
+                    lines.append(f"  yyvsp[{1 - length}] = yyval;")
+                if uses_place:
+                    lines.append(f"  yylsp[{1 - length}] = yyloc;")
+                else:
+                    lines.append(f"  YYLLOC_DEFAULT (yylsp[{1 - length}], (yylsp - {length}), {length});")
+                if length != 1:
+                    lines.append(f"  yyssp -= {length};")
+                    lines.append(f"  yyvsp += {1 - length};")
+                    lines.append(f"  yylsp += {1 - length};")
+                else:
+                    lines.append("  yyssp -= 1;")
+            lines.extend(goto_after(rule, mode))
+            reduce_code.append(lines)
 
     emit("/* The states and rules coded by kelparserdriver.py from the tables above.  */")
     emit("#line @SELF@")
+    emit("#define YYKEL_SCAN_LOOKAHEAD(State) \\")
+    emit("  do \\")
+    emit("    { \\")
+    emit("      yychar = yylex (&yylval, &yylloc, Context); \\")
+    emit(f"      if (YY_CAST (unsigned, yychar - {first_code}) <= {last_code - first_code}u) \\")
+    emit(f"        yytoken = YY_CAST (yysymbol_kind_t, yychar - {code_offset}); \\")
+    emit("      else if (yychar <= TOKEN_YYEOF) \\")
+    emit("        { \\")
+    emit("          yychar = TOKEN_YYEOF; \\")
+    emit("          yytoken = YYSYMBOL_YYEOF; \\")
+    emit("        } \\")
+    emit("      else if (yychar == TOKEN_YYerror) \\")
+    emit("        { \\")
+    emit("          yychar = TOKEN_YYUNDEF; \\")
+    emit("          yytoken = YYSYMBOL_YYerror; \\")
+    emit("          yyerror_range[1] = yylloc; \\")
+    emit("          yystate = (State); \\")
+    emit("          goto yyerrlab1; \\")
+    emit("        } \\")
+    emit("      else \\")
+    emit("        yytoken = YYTRANSLATE (yychar); \\")
+    emit("    } \\")
+    emit("  while (0)")
     emit("#define YYKEL_READ_LOOKAHEAD(State) \\")
     emit("  do \\")
     emit("    { \\")
     emit("      if (yychar == TOKEN_YYEMPTY) \\")
     emit("        yychar = yylex (&yylval, &yylloc, Context); \\")
-    emit("      if (yychar <= TOKEN_YYEOF) \\")
+    emit(f"      if (YY_CAST (unsigned, yychar - {first_code}) <= {last_code - first_code}u) \\")
+    emit(f"        yytoken = YY_CAST (yysymbol_kind_t, yychar - {code_offset}); \\")
+    emit("      else if (yychar <= TOKEN_YYEOF) \\")
     emit("        { \\")
     emit("          yychar = TOKEN_YYEOF; \\")
     emit("          yytoken = YYSYMBOL_YYEOF; \\")
@@ -322,7 +482,6 @@ def main():
     emit("  switch (yystate)")
     emit("    {")
     for state in range(nstates):
-        used_state.add(state)
         emit(f"    case {state}: goto yykelstate{state};")
     emit("    default: YY_ASSERT (0); YYABORT;")
     emit("    }")
@@ -333,33 +492,39 @@ def main():
     emit("#line @SELF@")
     emit("  goto yykeldispatch;")
     emit("")
-    emit("/* Shifts: the lookahead onto the stacks, then the new state.  */")
-    for state in sorted(used_shift):
+    emit("/* Shifts: the lookahead onto the stacks, then the new state, with none read.  */")
+    for state in sorted(shifted):
+        pushed.add((state, "E"))
         emit(f"yykelshift{state}:")
         emit("  if (yyerrstatus)")
         emit("    yyerrstatus--;")
         emit("  *++yyvsp = yylval;")
         emit("  *++yylsp = yylloc;")
         emit("  yychar = TOKEN_YYEMPTY;")
-        emit(f"  goto yykelpush{state};")
+        emit(f"  goto yykelpush{state}E;")
     emit("")
-    emit("/* The states: each pushed, then its action on the lookahead.  */")
-    for state in range(nstates):
-        if state in used_push:
-            emit(f"yykelpush{state}:")
-            emit("  *++yyssp = " + str(state) + ";")
-            emit("  if (yyss + yystacksize - 1 <= yyssp)")
-            emit("    {")
-            emit(f"      yystate = {state};")
-            emit("      goto yykelgrow;")
-            emit("    }")
-        out.extend(state_code[state])
-        emit("")
     emit("/* The rules: the action, the pop and push, the goto.  */")
     for lines in reduce_code:
         out.extend(lines)
         emit("")
-
+    emit("/* The states: each pushed, then its action on the lookahead.  */")
+    for state in range(nstates):
+        for mode in ("E", "P"):
+            if (state, mode) in pushed:
+                emit(f"yykelpush{state}{mode}:")
+                emit("  *++yyssp = " + str(state) + ";")
+                emit("  if (yyss + yystacksize - 1 <= yyssp)")
+                emit("    {")
+                emit(f"      yystate = {state};")
+                emit("      goto yykelgrow;")
+                emit("    }")
+                emit(f"  goto yykelstate{mode}{state};")
+            if (state, mode) in entered:
+                emit(f"yykelenter{state}{mode}:")
+                emit("  *++yyssp = " + str(state) + ";")
+                emit(f"  goto yykelstate{mode}{state};")
+        out.extend(state_code[state])
+        emit("")
     generated = "\n".join(out) + "\n"
     result = text[:begin] + generated + text[end:]
     # The line marks of the coded part point into the written file itself.
