@@ -236,9 +236,35 @@ def main():
         if r1[rule] not in gotos:
             gotos[r1[rule]] = goto_of(r1[rule])
 
+    # The state a rule's reduction leads to, for each state below. A state
+    # that only reduces by default by a rule of one symbol without an
+    # action is gone through at once: that reduction reads nothing, changes
+    # neither value nor place, and leaves the same state below, so its goto
+    # is taken straight away.
+    def goto_from(lhs, below):
+        explicit, default_state = gotos[lhs]
+        return explicit.get(below, default_state)
+
+    final_gotos = {}
+
+    def final_goto(lhs):
+        if lhs not in final_gotos:
+            targets = {}
+            for below in range(nstates):
+                target = goto_from(lhs, below)
+                for _ in range(nstates):
+                    by_token, default = states[target]
+                    if target == final or by_token is not None or default[0] != "reduce" or default[1] not in unit:
+                        break
+                    target = goto_from(r1[default[1]], below)
+                else:
+                    fail("an automaton without cycles of rules of one symbol")
+                targets[below] = target
+            final_gotos[lhs] = targets
+        return final_gotos[lhs]
+
     def goto_targets(rule):
-        explicit, default_state = gotos[r1[rule]]
-        return set(explicit.values()) | {default_state}
+        return set(final_goto(r1[rule]).values())
 
     # Which blocks are reached, from every state's run-time entry on.
     state_modes = {state: set() for state in range(nstates)}
@@ -303,7 +329,6 @@ def main():
         state below, pushed (tested for room only where the rule is empty:
         else the stacks just shrank)."""
         length = r2[rule]
-        explicit, default_state = gotos[r1[rule]]
 
         def to(state):
             if length == 0:
@@ -312,30 +337,34 @@ def main():
             entered.add((state, mode))
             return f"goto yykelenter{state}{mode};"
 
-        targets = {}
-        for below, target in explicit.items():
-            if target != default_state:
-                targets.setdefault(target, []).append(below)
-        if not targets:
-            return [f"  {to(default_state)}"]
-        if len(targets) >= 2:
-            # Every state below listed: a jump through a table of them,
-            # not a chain of comparisons.
-            by_target = {}
-            for below in range(nstates):
-                by_target.setdefault(explicit.get(below, default_state), []).append(below)
-            lines = ["  switch (*yyssp)", "    {"]
-            for target, belows in sorted(by_target.items()):
+        by_target = {}
+        for below, target in final_goto(r1[rule]).items():
+            by_target.setdefault(target, []).append(below)
+        if len(by_target) == 1:
+            return [f"  {to(next(iter(by_target)))}"]
+        if len(by_target) > 2:
+            # A jump through a table of every state below (as the scanner's
+            # states jump): fewer steps than a chain of comparisons or a
+            # switch's table with its bounds.
+            targets = final_goto(r1[rule])
+            lines = ["  {", "    static const void *const yykelgoto[] = {"]
+            for start in range(0, nstates, 4):
+                labels = ", ".join("&&" + to(targets[below])[len("goto "):-1] for below in range(start, min(nstates, start + 4)))
+                lines.append(f"      {labels},")
+            lines.append("    };")
+            lines.append("    goto *yykelgoto[*yyssp];")
+            lines.append("  }")
+            return lines
+        most = max(by_target, key=lambda target: (len(by_target[target]), -target))
+        lines = ["  switch (*yyssp)", "    {"]
+        for target, belows in sorted(by_target.items()):
+            if target != most or len(by_target) > 2:
                 labels = " ".join(f"case {below}:" for below in belows)
                 lines.append(f"    {labels} {to(target)}")
+        if len(by_target) > 2:
             lines.append("    default: YY_ASSERT (0); __builtin_unreachable ();")
-            lines.append("    }")
-            return lines
-        lines = ["  switch (*yyssp)", "    {"]
-        for target, belows in sorted(targets.items()):
-            labels = " ".join(f"case {below}:" for below in belows)
-            lines.append(f"    {labels} {to(target)}")
-        lines.append(f"    default: {to(default_state)}")
+        else:
+            lines.append(f"    default: {to(most)}")
         lines.append("    }")
         return lines
 
