@@ -23,6 +23,8 @@
 #include "kelparser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -68,11 +70,20 @@ inline void AddToken(KelScannerState& Scanner, KelScriptTokenKind eKind)
 
 // A token's range is its text: byte offsets into the scanned text. The
 // parser gets it, and the scanner keeps it as the last token's.
+// Both ends go into one word, which is stored whole in both places.
 void SetTokenSpan(KelScannerState& Scanner, const KelByte* pBegin, const KelByte* pEnd)
 {
-    const KelTextSpan Span{static_cast<uint32_t>(pBegin - Scanner.m_pText), static_cast<uint32_t>(pEnd - Scanner.m_pText)};
-    Scanner.m_LastTokenSpan = Span;
-    *Scanner.m_pLocation = {Span.m_uiBegin, Span.m_uiEnd};
+    static_assert(sizeof(KelTextSpan) == sizeof(uint64_t) && sizeof(KelParserLocation) == sizeof(uint64_t));
+    const uint32_t uiBegin = static_cast<uint32_t>(pBegin - Scanner.m_pText);
+    const uint32_t uiEnd = static_cast<uint32_t>(pEnd - Scanner.m_pText);
+    uint64_t uiSpan;
+    if constexpr (std::endian::native == std::endian::little)
+        uiSpan = uiBegin | static_cast<uint64_t>(uiEnd) << 32;
+    else
+        uiSpan = static_cast<uint64_t>(uiBegin) << 32 | uiEnd;
+    static_assert(offsetof(KelTextSpan, m_uiBegin) == 0 && offsetof(KelParserLocation, m_uiBegin) == 0);
+    Scanner.m_LastTokenSpan = std::bit_cast<KelTextSpan>(uiSpan);
+    *Scanner.m_pLocation = std::bit_cast<KelParserLocation>(uiSpan);
 }
 
 // Decimal digits as a 32-bit two's-complement integer: larger numbers wrap.
@@ -296,9 +307,97 @@ std::string_view GetTokenText(const KelScannerState& Scanner)
     AddToken(Scanner, KelScriptTokenKind::NAME);
     return TOKEN_ID;
 }
-}
 
-int ScanToken(KelCompileContext& Context)
+// The token rules, scanned in two ways below. KEL_TOKEN ends a token the
+// parser gets (its range, its kind for the token list, and where the next
+// call goes on); KEL_COMMENT deals with a comment, given its opening.
+/*!rules:re2c:tokens
+    "if"|"If"                   { KEL_TOKEN(KEYWORD); return TOKEN_IF; }
+    "else"|"Else"               { KEL_TOKEN(KEYWORD); return TOKEN_ELSE; }
+    "print"|"Print"             { KEL_TOKEN(KEYWORD); return TOKEN_PRINT; }
+    "input"|"Input"             { KEL_TOKEN(KEYWORD); return TOKEN_INPUT; }
+    "int"|"Int"                 { KEL_TOKEN(TYPE); return TOKEN_LEX_INT; }
+    "float"|"Float"             { KEL_TOKEN(TYPE); return TOKEN_LEX_FLOAT; }
+    "string"|"String"           { KEL_TOKEN(TYPE); return TOKEN_LEX_STRING; }
+    "while"|"While"             { KEL_TOKEN(KEYWORD); return TOKEN_LEX_WHILE; }
+    "point"|"Point"             { KEL_TOKEN(TYPE); return TOKEN_LEX_POINT; }
+    "waypoint"|"Waypoint"       { KEL_TOKEN(TYPE); return TOKEN_LEX_WAYPOINT; }
+    "character"|"Character"     { KEL_TOKEN(TYPE); return TOKEN_LEX_CHARACTER; }
+    "object"|"Object"           { KEL_TOKEN(TYPE); return TOKEN_LEX_OBJECT; }
+    "quaternion"|"Quaternion"   { KEL_TOKEN(TYPE); return TOKEN_LEX_QUATERNION; }
+    "switch"|"Switch"           { KEL_TOKEN(RESERVED); return TOKEN_LEX_SWITCH; }
+    "case"|"Case"               { KEL_TOKEN(RESERVED); return TOKEN_LEX_CASE; }
+    "default"|"Default"         { KEL_TOKEN(RESERVED); return TOKEN_LEX_DEFAULT; }
+
+    "=="                        { KEL_TOKEN(OPERATOR); return TOKEN_EQUAL; }
+    "+"                         { KEL_TOKEN(OPERATOR); return TOKEN_CONCAT; }
+    "-"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MINUS; }
+    "/"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_DIVIDE; }
+    "*"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MULTIPLY; }
+    ">="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MORETHANOREQUAL; }
+    "<="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_LESSTHANOREQUAL; }
+    ">"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MORETHAN; }
+    "<"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_LESSTHAN; }
+    "!="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_NOTEQUAL; }
+    "="                         { KEL_TOKEN(OPERATOR); return TOKEN_ASSIGN; }
+    ";"                         { KEL_TOKEN(OPERATOR); return TOKEN_END_STMT; }
+    "("                         { KEL_TOKEN(OPERATOR); return TOKEN_OPEN_PAR; }
+    ")"                         { KEL_TOKEN(OPERATOR); return TOKEN_CLOSE_PAR; }
+    "{"                         { KEL_TOKEN(OPERATOR); return TOKEN_BEGIN_CS; }
+    "}"                         { KEL_TOKEN(OPERATOR); return TOKEN_END_CS; }
+    "!"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_NOT; }
+    "&&"                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_AND; }
+    "||"                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_OR; }
+    ","                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_COMMA; }
+
+    [0-9]+                      {
+                                    Scanner.m_pValue->iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
+                                    KEL_TOKEN(NUMBER);
+                                    return TOKEN_INT_CONST;
+                                }
+
+    [0-9]+ "." [0-9]*           {
+                                    Scanner.m_pCursor = pCursor;
+                                    return ReturnFloat(Context, pToken, pCursor);
+                                }
+
+    [A-Za-z_][A-Za-z0-9_]*      {
+                                    Scanner.m_pCursor = pCursor;
+                                    return ReturnName(Context, pToken, pCursor);
+                                }
+
+    ["] [^"\x00]* ["]           {
+                                    Scanner.m_pCursor = pCursor;
+                                    return ReturnString(Context, pToken, pCursor);
+                                }
+
+    // A comment is one token of the list, from its opening to the
+    // end of its text; the parser never sees it.
+    "//"                        { KEL_COMMENT(true); }
+    "/*"                        { KEL_COMMENT(false); }
+
+    "\n"                        { ++Context.m_iLineNumber; continue; }
+    [ \t]+                      { continue; }
+
+    // The NUL after the text is the end of the input, where the
+    // parser stops; every other NUL is a byte without a token.
+    "\x00"                      {
+                                    if (pToken == Scanner.m_pLimit)
+                                    {
+                                        SetTokenSpan(Scanner, pToken, pToken);
+                                        Scanner.m_pCursor = pToken;
+                                        return 0;
+                                    }
+                                    KEL_TOKEN(INVALID);
+                                    return TOKEN_ERROR_TOKEN;
+                                }
+
+    // Any other single byte, a quote without its partner among them.
+    *                           { KEL_TOKEN(INVALID); return TOKEN_ERROR_TOKEN; }
+*/
+
+// The scanner in full: every token for the token list too, and comments.
+[[gnu::noinline]] int ScanTokenInFull(KelCompileContext& Context)
 {
     KelScannerState& Scanner = Context.m_Scanner;
     const KelByte* pCursor = Scanner.m_pCursor;
@@ -306,96 +405,42 @@ int ScanToken(KelCompileContext& Context)
     for (;;)
     {
         const KelByte* pToken = pCursor;
-// Every token the parser gets: its range, its kind for the token list, and
-// where the next call goes on.
 #define KEL_TOKEN(eKind)                                                                                              \
-    SetTokenSpan(Scanner, pToken, pCursor);                                                                 \
+    SetTokenSpan(Scanner, pToken, pCursor);                                                                            \
     Scanner.m_pCursor = pCursor;                                                                                       \
     AddToken(Scanner, KelScriptTokenKind::eKind)
-        /*!re2c
-            "if"|"If"                   { KEL_TOKEN(KEYWORD); return TOKEN_IF; }
-            "else"|"Else"               { KEL_TOKEN(KEYWORD); return TOKEN_ELSE; }
-            "print"|"Print"             { KEL_TOKEN(KEYWORD); return TOKEN_PRINT; }
-            "input"|"Input"             { KEL_TOKEN(KEYWORD); return TOKEN_INPUT; }
-            "int"|"Int"                 { KEL_TOKEN(TYPE); return TOKEN_LEX_INT; }
-            "float"|"Float"             { KEL_TOKEN(TYPE); return TOKEN_LEX_FLOAT; }
-            "string"|"String"           { KEL_TOKEN(TYPE); return TOKEN_LEX_STRING; }
-            "while"|"While"             { KEL_TOKEN(KEYWORD); return TOKEN_LEX_WHILE; }
-            "point"|"Point"             { KEL_TOKEN(TYPE); return TOKEN_LEX_POINT; }
-            "waypoint"|"Waypoint"       { KEL_TOKEN(TYPE); return TOKEN_LEX_WAYPOINT; }
-            "character"|"Character"     { KEL_TOKEN(TYPE); return TOKEN_LEX_CHARACTER; }
-            "object"|"Object"           { KEL_TOKEN(TYPE); return TOKEN_LEX_OBJECT; }
-            "quaternion"|"Quaternion"   { KEL_TOKEN(TYPE); return TOKEN_LEX_QUATERNION; }
-            "switch"|"Switch"           { KEL_TOKEN(RESERVED); return TOKEN_LEX_SWITCH; }
-            "case"|"Case"               { KEL_TOKEN(RESERVED); return TOKEN_LEX_CASE; }
-            "default"|"Default"         { KEL_TOKEN(RESERVED); return TOKEN_LEX_DEFAULT; }
+#define KEL_COMMENT(bLineComment)                                                                                      \
+    pCursor = SkipComment(Context, pToken, bLineComment);                                                              \
+    continue
+        /*!use:re2c:tokens*/
+#undef KEL_COMMENT
+#undef KEL_TOKEN
+    }
+}
+}
 
-            "=="                        { KEL_TOKEN(OPERATOR); return TOKEN_EQUAL; }
-            "+"                         { KEL_TOKEN(OPERATOR); return TOKEN_CONCAT; }
-            "-"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MINUS; }
-            "/"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_DIVIDE; }
-            "*"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MULTIPLY; }
-            ">="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MORETHANOREQUAL; }
-            "<="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_LESSTHANOREQUAL; }
-            ">"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_MORETHAN; }
-            "<"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_LESSTHAN; }
-            "!="                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_NOTEQUAL; }
-            "="                         { KEL_TOKEN(OPERATOR); return TOKEN_ASSIGN; }
-            ";"                         { KEL_TOKEN(OPERATOR); return TOKEN_END_STMT; }
-            "("                         { KEL_TOKEN(OPERATOR); return TOKEN_OPEN_PAR; }
-            ")"                         { KEL_TOKEN(OPERATOR); return TOKEN_CLOSE_PAR; }
-            "{"                         { KEL_TOKEN(OPERATOR); return TOKEN_BEGIN_CS; }
-            "}"                         { KEL_TOKEN(OPERATOR); return TOKEN_END_CS; }
-            "!"                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_NOT; }
-            "&&"                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_AND; }
-            "||"                        { KEL_TOKEN(OPERATOR); return TOKEN_LEX_OR; }
-            ","                         { KEL_TOKEN(OPERATOR); return TOKEN_LEX_COMMA; }
-
-            [0-9]+                      {
-                                            Scanner.m_pValue->iValue = IntegerValue(pToken, static_cast<size_t>(pCursor - pToken));
-                                            KEL_TOKEN(NUMBER);
-                                            return TOKEN_INT_CONST;
-                                        }
-
-            [0-9]+ "." [0-9]*           {
-                                            Scanner.m_pCursor = pCursor;
-                                            return ReturnFloat(Context, pToken, pCursor);
-                                        }
-
-            [A-Za-z_][A-Za-z0-9_]*      {
-                                            Scanner.m_pCursor = pCursor;
-                                            return ReturnName(Context, pToken, pCursor);
-                                        }
-
-            ["] [^"\x00]* ["]           {
-                                            Scanner.m_pCursor = pCursor;
-                                            return ReturnString(Context, pToken, pCursor);
-                                        }
-
-            // A comment is one token of the list, from its opening to the
-            // end of its text; the parser never sees it.
-            "//"                        { pCursor = SkipComment(Context, pToken, true); continue; }
-            "/*"                        { pCursor = SkipComment(Context, pToken, false); continue; }
-
-            "\n"                        { ++Context.m_iLineNumber; continue; }
-            [ \t]+                      { continue; }
-
-            // The NUL after the text is the end of the input, where the
-            // parser stops; every other NUL is a byte without a token.
-            "\x00"                      {
-                                            if (pToken == Scanner.m_pLimit)
-                                            {
-                                                SetTokenSpan(Scanner, pToken, pToken);
-                                                Scanner.m_pCursor = pToken;
-                                                return 0;
-                                            }
-                                            KEL_TOKEN(INVALID);
-                                            return TOKEN_ERROR_TOKEN;
-                                        }
-
-            // Any other single byte, a quote without its partner among them.
-            *                           { KEL_TOKEN(INVALID); return TOKEN_ERROR_TOKEN; }
-        */
+// The scanner of a compile without a token list, up to a comment, which it
+// leaves to the scanner in full. It calls nothing that returns to it (the
+// other calls end it): its registers then need no saving, which the scanner
+// in full pays on every token.
+int ScanToken(KelCompileContext& Context)
+{
+    KelScannerState& Scanner = Context.m_Scanner;
+    if (Scanner.m_pTokens) [[unlikely]]
+        return ScanTokenInFull(Context);
+    const KelByte* pCursor = Scanner.m_pCursor;
+    const KelByte* pMarker = pCursor;
+    for (;;)
+    {
+        const KelByte* pToken = pCursor;
+#define KEL_TOKEN(eKind)                                                                                              \
+    SetTokenSpan(Scanner, pToken, pCursor);                                                                            \
+    Scanner.m_pCursor = pCursor
+#define KEL_COMMENT(bLineComment)                                                                                      \
+    Scanner.m_pCursor = pToken;                                                                                        \
+    return ScanTokenInFull(Context)
+        /*!use:re2c:tokens*/
+#undef KEL_COMMENT
 #undef KEL_TOKEN
     }
 }
