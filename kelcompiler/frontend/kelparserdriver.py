@@ -36,6 +36,9 @@ import re
 import sys
 
 
+YYKEL_TABLE_FROM = 5
+
+
 def fail(what):
     sys.exit(f"kelparserdriver.py: {sys.argv[1]} does not have {what}; the parser generator's output has changed")
 
@@ -369,6 +372,7 @@ def main():
         return lines
 
     state_code = []
+    errors = set()
     for state in range(nstates):
         by_token, default = states[state]
         lines = []
@@ -394,16 +398,36 @@ def main():
                 lines.append(f"yykelstateE{state}:")
                 lines.append(f"  YYKEL_SCAN_LOOKAHEAD ({state});")
             lines.append(f"yykelstateP{state}:")
-            lines.append("  switch (yytoken)")
-            lines.append("    {")
             groups = {}
             for token, action in sorted(by_token.items()):
                 groups.setdefault(action, []).append(token)
-            for action, tokens in groups.items():
-                labels = " ".join(f"case {token}:" for token in tokens)
-                lines.append(f"    {labels} {act(action, state, 'P')}")
-            lines.append(f"    default: {act(default, state, 'P')}")
-            lines.append("    }")
+            if len(groups) + (default not in groups) > YYKEL_TABLE_FROM:
+                # Many ways to go: a jump through a table of every token.
+                def label(action):
+                    if action[0] == "error":
+                        errors.add(state)
+                        return f"&&yykelerror{state}"
+                    return "&&" + act(action, state, "P")[len("goto "):-1]
+                lines.append("  {")
+                lines.append("    static const void *const yykelaction[] = {")
+                for start in range(0, ntokens, 4):
+                    labels = ", ".join(label(by_token.get(token, default)) for token in range(start, min(ntokens, start + 4)))
+                    lines.append(f"      {labels},")
+                lines.append("    };")
+                lines.append("    goto *yykelaction[yytoken];")
+                lines.append("  }")
+            else:
+                lines.append("  switch (yytoken)")
+                lines.append("    {")
+                for action, tokens in groups.items():
+                    labels = " ".join(f"case {token}:" for token in tokens)
+                    lines.append(f"    {labels} {act(action, state, 'P')}")
+                lines.append(f"    default: {act(default, state, 'P')}")
+                lines.append("    }")
+        if state in errors:
+            lines.append(f"yykelerror{state}:")
+            lines.append(f"  yystate = {state};")
+            lines.append("  goto yyerrlab;")
         state_code.append(lines)
 
     reduce_code = []
