@@ -25,8 +25,8 @@
 #include <type_traits>
 #include <vector>
 
-// The scanner writes the token's value and place where the parse told it
-// (%initial-action).
+// The scanner writes the token's value where the parse told it
+// (%initial-action), its place into its own state (YYKEL_TOKEN_PLACE).
 #define yylex(pValue, pLocation, Context) ScanToken(Context)
 
 namespace
@@ -179,13 +179,18 @@ struct KelNameToken
         else                                                                                                           \
             (Current).m_uiBegin = (Current).m_uiEnd = YYRHSLOC(Rhs, 0).m_uiEnd;                                        \
     } while (0)
+// The lookahead's place: the parser takes it from the scanner when it
+// shifts the token, and copies it into its own variable only where Bison's
+// code reads that (kelparserdriver.py).
+#define YYKEL_TOKEN_PLACE std::bit_cast<KelParserLocation>(Context.m_Scanner.m_LastTokenSpan)
 #define YYMALLOC(uiSize) AllocateParserStack(Context, uiSize)
 #define YYFREE(pStack) FreeParserStack(Context, pStack)
 }
 
 %code provides {
 // The scanner, the parser's yylex (kelscanner.re): the next token's code;
-// its value and place go where the context's scanner state points.
+// its value goes where the context's scanner state points, and its place is
+// the scanner's last token span.
 int ScanToken(KelCompileContext& Context);
 }
 
@@ -194,7 +199,6 @@ int ScanToken(KelCompileContext& Context);
 
 %initial-action {
     Context.m_Scanner.m_pValue = &yylval;
-    Context.m_Scanner.m_pLocation = &yylloc;
 }
 
 %locations

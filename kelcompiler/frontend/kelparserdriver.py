@@ -85,6 +85,7 @@ def main():
     expect(text, "#define yypact_value_is_default(Yyn) \\\n  ((Yyn) == YYPACT_NINF)\n", "yypact_value_is_default")
     expect(text, "  YYSYMBOL_YYerror = 1,", "the error symbol 1")
 
+
     pact = table(text, "yypact")
     translate = table(text, "yytranslate")
     expect(text, "#define YYTRANSLATE(YYX)                                \\\n  (0 <= (YYX) && (YYX) <= YYMAXUTOK                     \\\n"
@@ -325,7 +326,7 @@ def main():
             return f"goto yykelshift{action[1]};"
         if action[0] == "reduce":
             return f"goto yykelreduce{action[1]}{mode};"
-        return f"{{ yystate = {state}; goto yyerrlab; }}"
+        return f"{{ yystate = {state}; yylloc = YYKEL_TOKEN_PLACE; goto yyerrlab; }}"
 
     def goto_after(rule, mode):
         """The goto of a reduced rule: its left side's new state after the
@@ -427,6 +428,7 @@ def main():
         if state in errors:
             lines.append(f"yykelerror{state}:")
             lines.append(f"  yystate = {state};")
+            lines.append("  yylloc = YYKEL_TOKEN_PLACE;")
             lines.append("  goto yyerrlab;")
         state_code.append(lines)
 
@@ -476,6 +478,12 @@ def main():
 
     emit("/* The states and rules coded by kelparserdriver.py from the tables above.  */")
     emit("#line @SELF@")
+    emit("/* The lookahead's place is where the grammar says the scanner keeps it:")
+    emit("   a shift takes it from there, and yylloc is brought up to date only where")
+    emit("   Bison's own code reads it (errors, the stacks' growth).  */")
+    emit("#ifndef YYKEL_TOKEN_PLACE")
+    emit("# error \"the grammar defines no YYKEL_TOKEN_PLACE\"")
+    emit("#endif")
     emit("#define YYKEL_SCAN_LOOKAHEAD(State) \\")
     emit("  do \\")
     emit("    { \\")
@@ -491,6 +499,7 @@ def main():
     emit("        { \\")
     emit("          yychar = TOKEN_YYUNDEF; \\")
     emit("          yytoken = YYSYMBOL_YYerror; \\")
+    emit("          yylloc = YYKEL_TOKEN_PLACE; \\")
     emit("          yyerror_range[1] = yylloc; \\")
     emit("          yystate = (State); \\")
     emit("          goto yyerrlab1; \\")
@@ -515,6 +524,7 @@ def main():
     emit("        { \\")
     emit("          yychar = TOKEN_YYUNDEF; \\")
     emit("          yytoken = YYSYMBOL_YYerror; \\")
+    emit("          yylloc = YYKEL_TOKEN_PLACE; \\")
     emit("          yyerror_range[1] = yylloc; \\")
     emit("          yystate = (State); \\")
     emit("          goto yyerrlab1; \\")
@@ -548,6 +558,7 @@ def main():
     emit("")
     emit("/* The stacks are full: Bison's growth, then the state's block.  */")
     emit("yykelgrow:")
+    emit("  yylloc = YYKEL_TOKEN_PLACE;")
     emit(grow.rstrip("\n"))
     emit("#line @SELF@")
     emit("  goto yykeldispatch;")
@@ -556,7 +567,7 @@ def main():
     for state in sorted(shifted):
         emit(f"yykelshift{state}:")
         emit("  *++yyvsp = yylval;")
-        emit("  *++yylsp = yylloc;")
+        emit("  *++yylsp = YYKEL_TOKEN_PLACE;")
         emit("  yychar = TOKEN_YYEMPTY;")
         emit("  *++yyssp = " + str(state) + ";")
         emit("  if (yykellimit <= yyssp)")

@@ -23,8 +23,6 @@
 #include "kelparser.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -69,21 +67,10 @@ inline void AddToken(KelScannerState& Scanner, KelScriptTokenKind eKind)
 }
 
 // A token's range is its text: byte offsets into the scanned text. The
-// parser gets it, and the scanner keeps it as the last token's.
-// Both ends go into one word, which is stored whole in both places.
+// scanner keeps it as the last token's, where the parser takes it from.
 void SetTokenSpan(KelScannerState& Scanner, const KelByte* pBegin, const KelByte* pEnd)
 {
-    static_assert(sizeof(KelTextSpan) == sizeof(uint64_t) && sizeof(KelParserLocation) == sizeof(uint64_t));
-    const uint32_t uiBegin = static_cast<uint32_t>(pBegin - Scanner.m_pText);
-    const uint32_t uiEnd = static_cast<uint32_t>(pEnd - Scanner.m_pText);
-    uint64_t uiSpan;
-    if constexpr (std::endian::native == std::endian::little)
-        uiSpan = uiBegin | static_cast<uint64_t>(uiEnd) << 32;
-    else
-        uiSpan = static_cast<uint64_t>(uiBegin) << 32 | uiEnd;
-    static_assert(offsetof(KelTextSpan, m_uiBegin) == 0 && offsetof(KelParserLocation, m_uiBegin) == 0);
-    Scanner.m_LastTokenSpan = std::bit_cast<KelTextSpan>(uiSpan);
-    *Scanner.m_pLocation = std::bit_cast<KelParserLocation>(uiSpan);
+    Scanner.m_LastTokenSpan = {static_cast<uint32_t>(pBegin - Scanner.m_pText), static_cast<uint32_t>(pEnd - Scanner.m_pText)};
 }
 
 // Decimal digits as a 32-bit two's-complement integer: larger numbers wrap.
@@ -481,7 +468,6 @@ void EndScanning(KelCompileContext& Context)
     Scanner.m_pLimit = Scanner.m_pText;
     Scanner.m_pTokens = nullptr;
     Scanner.m_pValue = nullptr;
-    Scanner.m_pLocation = nullptr;
 }
 
 void ReleaseScannedTexts(KelCompileContext& Context)

@@ -7,7 +7,6 @@
 #include <vector>
 
 class KelScriptTokenSink;
-struct KelParserLocation;
 union YYSTYPE;
 
 // Where the scanner of one compile stands: the text it reads, its place in
@@ -37,14 +36,13 @@ struct KelScannerState
     KelScriptTokenSink* m_pTokens = nullptr;
 
     // Where the last token read stands (the end of the input once it is
-    // read).
+    // read): the place the parser gives the token.
     KelTextSpan m_LastTokenSpan;
 
-    // Where the parser takes each token's value and place from: its own
-    // two variables, set when the parse begins. The scanner then has one
-    // parameter, the context: nothing else stays in its registers.
+    // Where the parser takes each token's value from: its own variable, set
+    // when the parse begins. The scanner then has one parameter, the
+    // context: nothing else stays in its registers.
     YYSTYPE* m_pValue = nullptr;
-    KelParserLocation* m_pLocation = nullptr;
 };
 
 #endif

@@ -65,7 +65,6 @@ protected:
     int Next()
     {
         Ctx().m_Scanner.m_pValue = &m_Value;
-        Ctx().m_Scanner.m_pLocation = &m_Location;
         return ScanToken(Ctx());
     }
 
@@ -132,7 +131,6 @@ protected:
 
     KelTestContext m_Context;
     YYSTYPE m_Value{};
-    KelParserLocation m_Location{};
 };
 
 // ---------------------------------------------------------------- keywords
