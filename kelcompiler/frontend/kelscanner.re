@@ -94,19 +94,14 @@ float NearestSingle(double dValue)
     return static_cast<float>(dValue);
 }
 
-// The value of a float literal's text (digits, a point, digits: never an
-// exponent or a sign), correctly rounded to a double, then to the nearest
-// float. std::from_chars reads exactly the literal and rounds as strtod does;
-// for a value past the double's range it gives no value, where strtod gives
-// infinity (a literal of 1 or more) or zero (a literal below 1).
-float FloatValue(const KelByte* pBegin, const KelByte* pEnd)
+// The value of a float literal of few digits, where plain arithmetic gives
+// it; false where it does not. With at most 2^53 as the digits read as one
+// integer and at most 22 after the point, both the integer and the power of
+// ten are exact doubles, and their quotient, rounded once by the division,
+// is the correctly rounded value from_chars gives. Only where the arithmetic
+// is done in double precision: a wider one would round twice.
+bool ShortFloatValue(const KelByte* pBegin, const KelByte* pEnd, float& rfValue)
 {
-    // Most literals have few digits. With at most 2^53 as the digits read as
-    // one integer and at most 22 after the point, both the integer and the
-    // power of ten are exact doubles, and their quotient, rounded once by the
-    // division, is the correctly rounded value from_chars gives. Only where
-    // the arithmetic is done in double precision: a wider one would round
-    // twice.
     if constexpr (FLT_EVAL_METHOD == 0)
     {
         static constexpr double dPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -116,18 +111,32 @@ float FloatValue(const KelByte* pBegin, const KelByte* pEnd)
         if (pEnd - pBegin <= 20)
         {
             uint64_t uiDigits = 0;
-            const KelByte* pPoint = pEnd - 1; // the rule gives every float literal one
-            for (const KelByte* p = pBegin; p != pEnd; ++p)
-            {
-                if (*p == '.')
-                    pPoint = p;
-                else
-                    uiDigits = uiDigits * 10u + static_cast<uint64_t>(*p - '0');
-            }
+            const KelByte* p = pBegin;
+            for (; *p != '.'; ++p) // the rule gives every float literal one
+                uiDigits = uiDigits * 10u + static_cast<uint64_t>(*p - '0');
+            const KelByte* const pPoint = p;
+            for (++p; p != pEnd; ++p)
+                uiDigits = uiDigits * 10u + static_cast<uint64_t>(*p - '0');
             if (uiDigits <= uint64_t{1} << 53)
-                return NearestSingle(static_cast<double>(uiDigits) / dPowersOfTen[pEnd - pPoint - 1]);
+            {
+                rfValue = NearestSingle(static_cast<double>(uiDigits) / dPowersOfTen[pEnd - pPoint - 1]);
+                return true;
+            }
         }
     }
+    return false;
+}
+
+// The value of a float literal's text (digits, a point, digits: never an
+// exponent or a sign), correctly rounded to a double, then to the nearest
+// float. std::from_chars reads exactly the literal and rounds as strtod does;
+// for a value past the double's range it gives no value, where strtod gives
+// infinity (a literal of 1 or more) or zero (a literal below 1).
+float FloatValue(const KelByte* pBegin, const KelByte* pEnd)
+{
+    float fValue;
+    if (ShortFloatValue(pBegin, pEnd, fValue))
+        return fValue;
     const char* const pFirst = reinterpret_cast<const char*>(pBegin);
     const char* const pLast = reinterpret_cast<const char*>(pEnd);
     double dValue = 0;
@@ -226,9 +235,22 @@ const KelByte* ScanBlockComment(KelCompileContext& Context, const KelByte*& rpCu
 
 // A float literal; its value is worked out first, while nothing else is
 // kept.
-[[gnu::noinline]] int ReturnFloat(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
+[[gnu::noinline]] int ReturnFloatInFull(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
 {
     Context.m_Scanner.m_pValue->fValue = FloatValue(pToken, pEnd);
+    SetTokenSpan(Context.m_Scanner, pToken, pEnd);
+    AddToken(Context.m_Scanner, KelScriptTokenKind::NUMBER);
+    return TOKEN_FLOAT_CONST;
+}
+
+// The same for a literal of few digits, calling nothing that returns to it
+// but the token list's growth: it then saves no registers.
+[[gnu::noinline]] int ReturnFloat(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
+{
+    float fValue;
+    if (!ShortFloatValue(pToken, pEnd, fValue)) [[unlikely]]
+        return ReturnFloatInFull(Context, pToken, pEnd);
+    Context.m_Scanner.m_pValue->fValue = fValue;
     SetTokenSpan(Context.m_Scanner, pToken, pEnd);
     AddToken(Context.m_Scanner, KelScriptTokenKind::NUMBER);
     return TOKEN_FLOAT_CONST;
