@@ -59,6 +59,13 @@ char* CopyScannedText(KelScannerState& Scanner, const KelByte* pText, size_t uiL
     Scanner.m_pTokens->Add(eKind, uiBegin, uiEnd);
 }
 
+// The same, handing back the token's code: a tail call.
+[[gnu::noinline]] int AddTokenAndReturn(KelScannerState& Scanner, KelScriptTokenKind eKind, int iToken)
+{
+    AddTokenToList(Scanner, eKind, Scanner.m_LastTokenSpan.m_uiBegin, Scanner.m_LastTokenSpan.m_uiEnd);
+    return iToken;
+}
+
 // Most compiles want no list: a test of the pointer is all they pay.
 inline void AddToken(KelScannerState& Scanner, KelScriptTokenKind eKind)
 {
@@ -301,20 +308,37 @@ std::string_view GetTokenText(const KelScannerState& Scanner)
 
 // A name: looked up once. After the lookup nothing is kept but the symbol,
 // the token's text being found again through its span.
-[[gnu::noinline]] int ReturnName(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
+[[gnu::always_inline]] inline int ReturnNameOf(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd,
+                                               size_t uiLength)
 {
     KelScannerState& Scanner = Context.m_Scanner;
     SetTokenSpan(Scanner, pToken, pEnd);
-    const std::string_view Text = GetTokenText(Scanner);
+    const std::string_view Text(reinterpret_cast<const char*>(pToken), uiLength);
     KelSymbol* pSymbol =
-        Context.m_SymbolTable.Find(KelNameKey::MakeInText(Text, Scanner.m_LastTokenSpan.m_uiBegin), Text);
+        Context.m_SymbolTable.Find(KelNameKey::MakeInText(Text, static_cast<size_t>(pToken - Scanner.m_pText)), Text);
     if (!pSymbol)
         return ReturnNewName(Scanner);
     if (pSymbol->GetType() == SYMBOL_FUNCTION)
         return ReturnFunction(Context, pSymbol);
     Context.m_Scanner.m_pValue->name.pSymbol = pSymbol;
-    AddToken(Scanner, KelScriptTokenKind::NAME);
+    if (Scanner.m_pTokens) [[unlikely]]
+        return AddTokenAndReturn(Scanner, KelScriptTokenKind::NAME, TOKEN_ID);
     return TOKEN_ID;
+}
+
+[[gnu::noinline]] int ReturnLongName(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
+{
+    return ReturnNameOf(Context, pToken, pEnd, static_cast<size_t>(pEnd - pToken));
+}
+
+// Most names have at most eight bytes, whose lookup calls nothing that
+// returns: this function then saves no registers.
+[[gnu::noinline]] int ReturnName(KelCompileContext& Context, const KelByte* pToken, const KelByte* pEnd)
+{
+    const size_t uiLength = static_cast<size_t>(pEnd - pToken);
+    if (uiLength > 8)
+        return ReturnLongName(Context, pToken, pEnd);
+    return ReturnNameOf(Context, pToken, pEnd, uiLength);
 }
 
 // The token rules, scanned in two ways below. KEL_TOKEN ends a token the
