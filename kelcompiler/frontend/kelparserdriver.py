@@ -569,7 +569,14 @@ def main():
         emit("  *++yyvsp = yylval;")
         emit("  *++yylsp = YYKEL_TOKEN_PLACE;")
         emit("  yychar = TOKEN_YYEMPTY;")
-        emit("  *++yyssp = " + str(state) + ";")
+        by_token, default = states[state]
+        if state != final and by_token is None and default[0] == "reduce" and r2[default[1]] >= 1:
+            # The state reduces at once, by a rule that pops it: nothing
+            # reads it on the stack (yysetstate writes it there if the
+            # parse goes that way).
+            emit("  ++yyssp;")
+        else:
+            emit("  *++yyssp = " + str(state) + ";")
         emit("  if (yykellimit <= yyssp)")
         emit("    {")
         emit(f"      yystate = {state};")
