@@ -331,8 +331,13 @@ def main():
     def goto_after(rule, mode):
         """The goto of a reduced rule: its left side's new state after the
         state below, pushed (tested for room only where the rule is empty:
-        else the stacks just shrank)."""
+        else the stacks just shrank, and the new state takes the slot of the
+        phrase's first symbol)."""
         length = r2[rule]
+        # After an empty rule the state below is the top, where the new
+        # state is pushed; after a longer one the top is the slot the new
+        # state takes, above the state below.
+        state_below = "*yyssp" if length == 0 else "yyssp[-1]"
 
         def to(state):
             if length == 0:
@@ -356,11 +361,11 @@ def main():
                 labels = ", ".join("&&" + to(targets[below])[len("goto "):-1] for below in range(start, min(nstates, start + 4)))
                 lines.append(f"      {labels},")
             lines.append("    };")
-            lines.append("    goto *yykelgoto[*yyssp];")
+            lines.append(f"    goto *yykelgoto[{state_below}];")
             lines.append("  }")
             return lines
         most = max(by_target, key=lambda target: (len(by_target[target]), -target))
-        lines = ["  switch (*yyssp)", "    {"]
+        lines = [f"  switch ({state_below})", "    {"]
         for target, belows in sorted(by_target.items()):
             if target != most or len(by_target) > 2:
                 labels = " ".join(f"case {below}:" for below in belows)
@@ -438,8 +443,8 @@ def main():
         for mode in sorted(rule_modes[rule]):
             lines = [f"yykelreduce{rule}{mode}:"]
             if rule in unit:
-                lines.append("  /* One symbol without an action: its value and place stay.  */")
-                lines.append("  yyssp -= 1;")
+                lines.append("  /* One symbol without an action: its value and place stay,")
+                lines.append("     its state is replaced.  */")
             else:
                 comment, body = actions.get(rule, ("", ""))
                 if comment:
@@ -467,12 +472,13 @@ def main():
                     lines.append(f"  yylsp[{1 - length}] = yyloc;")
                 else:
                     lines.append(f"  YYLLOC_DEFAULT (yylsp[{1 - length}], (yylsp - {length}), {length});")
-                if length != 1:
-                    lines.append(f"  yyssp -= {length};")
-                    lines.append(f"  yyvsp += {1 - length};")
-                    lines.append(f"  yylsp += {1 - length};")
-                else:
-                    lines.append("  yyssp -= 1;")
+                if length == 0:
+                    lines.append("  yyvsp += 1;")
+                    lines.append("  yylsp += 1;")
+                elif length > 1:
+                    lines.append(f"  yyssp -= {length - 1};")
+                    lines.append(f"  yyvsp -= {length - 1};")
+                    lines.append(f"  yylsp -= {length - 1};")
             lines.extend(goto_after(rule, mode))
             reduce_code.append(lines)
 
@@ -606,7 +612,7 @@ def main():
                 emit(f"  goto yykelstate{mode}{state};")
             if (state, mode) in entered:
                 emit(f"yykelenter{state}{mode}:")
-                emit("  *++yyssp = " + str(state) + ";")
+                emit("  *yyssp = " + str(state) + ";")
                 emit(f"  goto yykelstate{mode}{state};")
         out.extend(state_code[state])
         emit("")
