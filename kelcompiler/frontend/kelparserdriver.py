@@ -423,6 +423,13 @@ def main():
                 lines.append("    goto *yykelaction[yytoken];")
                 lines.append("  }")
             else:
+                explicit_tokens = [token for token, action in by_token.items() if action != default]
+                if default[0] == "reduce" and len(explicit_tokens) >= 2 and ntokens <= 64:
+                    # The reduction by default, the commonest way, found by
+                    # one test of a mask of the other tokens.
+                    mask = sum(1 << token for token in explicit_tokens)
+                    lines.append(f"  if (!((UINT64_C ({mask:#x}) >> yytoken) & 1))")
+                    lines.append(f"    {act(default, state, 'P')}")
                 lines.append("  switch (yytoken)")
                 lines.append("    {")
                 for action, tokens in groups.items():
