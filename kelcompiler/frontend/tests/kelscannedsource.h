@@ -11,10 +11,10 @@
 class KelScannedSource
 {
 public:
-    KelScannedSource(KelCompileContext& Context, const std::string& sSource)
+    KelScannedSource(KelCompileContext& Context, const std::string& sSource, KelScriptTokenSink* pTokens = nullptr)
         : m_Context(Context), m_sScanned(Scanned(sSource))
     {
-        BeginScanning(m_Context, m_sScanned);
+        BeginScanning(m_Context, m_sScanned, pTokens);
     }
     ~KelScannedSource()
     {

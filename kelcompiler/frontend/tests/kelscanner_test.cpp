@@ -9,6 +9,7 @@
 #include "kelscannedsource.h"
 #include "kelfunctionfiller.h"
 #include "kelparser.h"
+#include "kelscripttokensink.h"
 #include "kelsymboltable.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ struct KelToken
     float m_fValue = 0.0f;     // FLOAT_CONST
     int m_iLine = 0;           // Ctx().m_iLineNumber after the token
     std::string m_sFunction;   // LEX_FUNCTION: the name of the symbol stored in the collector
+    KelTextSpan m_Span;        // the scanner's last token span after the token
 };
 
 // Short names for the expectations.
@@ -78,16 +80,18 @@ protected:
 
     // Every token of the source up to the end of the input. A function name
     // opens an argument list; it is closed again here, as the parser would.
-    std::vector<KelToken> Scan(const std::string& sSource, int* pFinalLine = nullptr)
+    std::vector<KelToken> Scan(const std::string& sSource, int* pFinalLine = nullptr,
+                               KelScriptTokenSink* pTokenList = nullptr)
     {
         Ctx().m_iLineNumber = 1;
-        KelScannedSource Source(Ctx(), sSource);
+        KelScannedSource Source(Ctx(), sSource, pTokenList);
         std::vector<KelToken> Tokens;
         for (int iCode = Next(); iCode != 0; iCode = Next())
         {
             KelToken Token;
             Token.m_iCode = iCode;
             Token.m_iLine = Ctx().m_iLineNumber;
+            Token.m_Span = Ctx().m_Scanner.m_LastTokenSpan;
             if (iCode == STR)
             {
                 Token.m_sText = m_Value.pString;
@@ -520,6 +524,55 @@ TEST_F(KelScannerTest, CarriageReturnLineFeedAcrossReadBlocks)
             EXPECT_EQ(Describe(Scan("//" + sFiller + "\r\nb", &iFinalLine)), "274'b'@2 ");
             EXPECT_EQ(Describe(Scan("/*" + sFiller + "\r\n\r\n*/b", &iFinalLine)), "274'b'@3 ");
         }
+    }
+}
+
+// A compile that collects the script's tokens scans them another way (every
+// token for the list, comments too): the parser gets the same tokens either
+// way, with the same values, places and lines, and the list holds each of
+// them at its place, with the comments between.
+TEST_F(KelScannerTest, ATokenListChangesNothingTheParserGets)
+{
+    FillCatalogue();
+    const std::string Sources[] = {
+        "a // comment\nb",
+        "a /* one\ntwo\nthree */ b\nc",
+        "a /* /* b */ c */",
+        "// first\n/* second */ int x; // last",
+        "x = 1 + 2.50 * (y - 3) / \"s\\n\" ;\nWait(1.5); RandomInt(0, 9) != 1 && !z || a <= b >= c < d > e == f",
+        "if (i) { print i; } else while (i) input i;\nfloat Point Waypoint character Object quaternion switch Case default",
+        "@ # $ \" unclosed\n12345678901234567890 0.0000000000000000000000001 1. 9.",
+        std::string("a \0 b /* \0 */ c // \0\nd", 23),
+        "a/**/b//\n/*\n*/c/*",
+        "",
+    };
+    for (const std::string& sSource : Sources)
+    {
+        SCOPED_TRACE(sSource);
+        int iLineWithout = 0;
+        const std::vector<KelToken> Without = Scan(sSource, &iLineWithout);
+        KelScriptTokenSink List;
+        int iLineWith = 0;
+        const std::vector<KelToken> With = Scan(sSource, &iLineWith, &List);
+        EXPECT_EQ(Describe(With), Describe(Without));
+        EXPECT_EQ(iLineWith, iLineWithout);
+        ASSERT_EQ(With.size(), Without.size());
+        size_t uiListed = 0;
+        for (size_t i = 0; i < With.size(); ++i)
+        {
+            EXPECT_EQ(With[i].m_Span.m_uiBegin, Without[i].m_Span.m_uiBegin) << i;
+            EXPECT_EQ(With[i].m_Span.m_uiEnd, Without[i].m_Span.m_uiEnd) << i;
+            // The list's entry of this token, after any comments before it.
+            while (uiListed < List.GetTokens().size() &&
+                   List.GetTokens()[uiListed].m_eKind == KelScriptTokenKind::COMMENT)
+                ++uiListed;
+            ASSERT_LT(uiListed, List.GetTokens().size()) << i;
+            EXPECT_EQ(List.GetTokens()[uiListed].m_Span.m_uiBegin, With[i].m_Span.m_uiBegin) << i;
+            EXPECT_EQ(List.GetTokens()[uiListed].m_Span.m_uiEnd, With[i].m_Span.m_uiEnd) << i;
+            ++uiListed;
+        }
+        for (; uiListed < List.GetTokens().size(); ++uiListed)
+            EXPECT_EQ(List.GetTokens()[uiListed].m_eKind, KelScriptTokenKind::COMMENT) << uiListed;
     }
 }
 
