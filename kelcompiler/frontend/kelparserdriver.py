@@ -20,8 +20,16 @@ and work out the place beforehand only where the action reads it. Each
 state's block comes in the forms the parse can reach it in: with no lookahead
 read yet (after a shift: the scanner is called without a test) and with the
 lookahead read and translated (after a reduction the lookahead chose: no
-test, no translation). A reduction that grows nothing pushes its new state
-without testing the stacks' room.
+test, no translation). A reduction that grows nothing puts its new state in
+the slot of the phrase's first symbol without testing the stacks' room; its
+goto passes at once through states that only reduce by a rule of one symbol,
+and jumps through a table of label addresses where it has more than two
+targets (as do states with many ways to go on the lookahead). The coded
+states test the stacks' room against a limit of their own, which sends every
+push through Bison's yysetstate while the parser recovers from an error, so
+that a shift need not count down the tokens after an error itself. A shift
+takes the token's place from where the grammar's YYKEL_TOKEN_PLACE says the
+scanner keeps it; yylloc is brought up to date where Bison's code reads it.
 
 The automaton is Bison's: the same states, the same default reductions,
 each lookahead read at the same moment, every action (copied from Bison's
@@ -36,6 +44,9 @@ import re
 import sys
 
 
+# A state with more ways to go on the lookahead than this jumps through a
+# table of every token (fewer instructions than the compiler's switch there,
+# more below it: measured).
 YYKEL_TABLE_FROM = 5
 
 
@@ -364,16 +375,14 @@ def main():
             lines.append(f"    goto *yykelgoto[{state_below}];")
             lines.append("  }")
             return lines
+        # Two targets: the one most states below lead to is the default.
         most = max(by_target, key=lambda target: (len(by_target[target]), -target))
         lines = [f"  switch ({state_below})", "    {"]
         for target, belows in sorted(by_target.items()):
-            if target != most or len(by_target) > 2:
+            if target != most:
                 labels = " ".join(f"case {below}:" for below in belows)
                 lines.append(f"    {labels} {to(target)}")
-        if len(by_target) > 2:
-            lines.append("    default: YY_ASSERT (0); __builtin_unreachable ();")
-        else:
-            lines.append(f"    default: {to(most)}")
+        lines.append(f"    default: {to(most)}")
         lines.append("    }")
         return lines
 
