@@ -73,6 +73,9 @@ class KelParserDriverTest(unittest.TestCase):
         marker = "    break;\n\n  case 3:"
         self.refused(self.changed(marker, "    { if (0) YYERROR; }\n" + marker), "the action of rule 2")
         self.refused(self.changed(marker, "    { yyerrstatus = 0; }\n" + marker), "the action of rule 2")
+        # The coded states keep the lookahead's translation from one state to
+        # the next: an action must not change the lookahead.
+        self.refused(self.changed(marker, "    { yychar = TOKEN_YYEMPTY; }\n" + marker), "the action of rule 2")
 
 
 if __name__ == "__main__":
