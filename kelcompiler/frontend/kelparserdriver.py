@@ -240,7 +240,10 @@ def main():
     # that reduces by default reads nothing: the reduction goes on in the
     # mode it came with. The same tokens are read at the same moments as in
     # Bison's loop; what goes is the test whether one is there, and its
-    # translation once more after every reduction.
+    # translation once more after every reduction. In "E" yychar still holds
+    # the token shifted last: the next read overwrites it, and every way from
+    # "E" into Bison's code (an error, the way through yysetstate, the end)
+    # marks it empty first, as the shift did in Bison's loop.
     def reads(state):
         return state != final and states[state][0] is not None
 
@@ -337,6 +340,8 @@ def main():
             return f"goto yykelshift{action[1]};"
         if action[0] == "reduce":
             return f"goto yykelreduce{action[1]}{mode};"
+        if mode == "E":
+            return f"{{ yystate = {state}; yychar = TOKEN_YYEMPTY; yylloc = YYKEL_TOKEN_PLACE; goto yyerrlab; }}"
         return f"{{ yystate = {state}; yylloc = YYKEL_TOKEN_PLACE; goto yyerrlab; }}"
 
     def goto_after(rule, mode):
@@ -392,9 +397,12 @@ def main():
         by_token, default = states[state]
         lines = []
         if state == final:
+            if "E" in state_modes[state]:
+                lines.append(f"yykelstateE{state}:")
+                lines.append("  yychar = TOKEN_YYEMPTY;")
             lines.append(f"yykelstate{state}:")
-            for mode in sorted(state_modes[state]):
-                lines.append(f"yykelstate{mode}{state}:")
+            if "P" in state_modes[state]:
+                lines.append(f"yykelstateP{state}:")
             lines.append("  YYACCEPT;")
         elif by_token is None:
             lines.append(f"yykelstate{state}:")
@@ -590,7 +598,6 @@ def main():
         emit(f"yykelshift{state}:")
         emit("  *++yyvsp = yylval;")
         emit("  *++yylsp = YYKEL_TOKEN_PLACE;")
-        emit("  yychar = TOKEN_YYEMPTY;")
         by_token, default = states[state]
         if state != final and by_token is None and default[0] == "reduce" and r2[default[1]] >= 1:
             # The state reduces at once, by a rule that pops it: nothing
@@ -606,6 +613,7 @@ def main():
         emit("    }")
         emit(f"  goto yykelstateE{state};")
     emit("yykelshifted:")
+    emit("  yychar = TOKEN_YYEMPTY;")
     emit("  if (yyerrstatus)")
     emit("    yyerrstatus--;")
     emit("  goto yysetstate;")
@@ -623,6 +631,8 @@ def main():
                 emit("  if (yykellimit <= yyssp)")
                 emit("    {")
                 emit(f"      yystate = {state};")
+                if mode == "E":
+                    emit("      yychar = TOKEN_YYEMPTY;")
                 emit("      goto yysetstate;")
                 emit("    }")
                 emit(f"  goto yykelstate{mode}{state};")
