@@ -9,6 +9,7 @@
 #include "kelcompilestate.h"
 #include "kelhugepages.h"
 #include "kelintinstr.h"
+#include "kelnodeshapes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,11 @@ constexpr size_t g_ciLargestReservation = size_t{1} << 30;
 constexpr int64_t g_ciLargestCodeLength = INT32_MAX - 65536;
 // How far the map is zeroed ahead of its last record.
 constexpr size_t g_ciMapZeroedAhead = 4096;
+// How deep the straight way recurses; a tree nested deeper takes the
+// translator's own stacks.
+constexpr int g_ciDeepestStraight = 200;
+// The straight way makes room for at least this many instructions at a time.
+constexpr size_t g_ciLeastRoom = 64;
 }
 
 bool KelOutermostStatementTranslator::CanSucceed()
@@ -52,6 +58,7 @@ void KelOutermostStatementTranslator::Reserve(size_t uiScannedSize)
                   g_ciMapBytesPerScannedByte);
     if (m_Map.capacity() != uiMapCapacity && m_Map.empty())
         KelHugePages::Advise(m_Map.data(), m_Map.capacity());
+    m_iRoom = 0;
 }
 
 void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyStatement)
@@ -63,6 +70,7 @@ void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyState
     m_iLastLine = pHead->GetOrigLineNumber();
     Encode(pHead);
     m_Arena.Reset();
+    m_iRoom = 0;
 }
 
 void KelOutermostStatementTranslator::AddStatement(const KelTreeNode* pStatement, int iSequenceLine)
@@ -90,22 +98,27 @@ void KelOutermostStatementTranslator::AddStatementWithWarnings(const KelTreeNode
 
 inline void KelOutermostStatementTranslator::TranslateAndEncode(const KelTreeNode* pStatement, int iSequenceLine)
 {
+    m_iLastLine = iSequenceLine;
+    // After an operand out of range nothing more is laid out: that one is
+    // the fault to report.
+    if (m_bFaulted || EncodeStraight(pStatement, iSequenceLine))
+        return;
     KelIntInstr* pTail = nullptr;
     KelIntInstr* pFirst = m_Translator.Translate(pStatement, m_Arena, pTail);
     pFirst->SetOrigLineNumber(iSequenceLine);
-    m_iLastLine = iSequenceLine;
     Encode(pFirst);
     m_Arena.Reset();
+    m_iRoom = 0; // the buffers may have moved
 }
 
-void KelOutermostStatementTranslator::GrowCode(size_t uiLength)
+void KelOutermostStatementTranslator::GrowCode(size_t uiLength, size_t uiKept)
 {
     if (uiLength <= m_uiCodeCapacity)
         return;
     const size_t uiCapacity = std::max({uiLength, 2 * m_uiCodeCapacity, size_t{4096}});
     auto pCode = std::make_unique_for_overwrite<uint8_t[]>(uiCapacity);
-    if (m_iCodeLength > 0)
-        std::memcpy(pCode.get(), m_pCode.get(), static_cast<size_t>(m_iCodeLength));
+    if (uiKept > 0)
+        std::memcpy(pCode.get(), m_pCode.get(), uiKept);
     m_pCode = std::move(pCode);
     m_uiCodeCapacity = uiCapacity;
 }
@@ -136,7 +149,7 @@ void KelOutermostStatementTranslator::Encode(KelIntInstr* pFirst)
         throw std::bad_alloc();
 
     const int iLength = KelByteCodeEncoder::AssignAddresses(pFirst, m_iCodeLength);
-    GrowCode(static_cast<size_t>(iLength));
+    GrowCode(static_cast<size_t>(iLength), static_cast<size_t>(m_iCodeLength));
     const size_t uiMapLength = m_uiMapLength + 4 * uiInstructions;
     if (uiMapLength > m_Map.size())
         GrowMap(uiMapLength);
@@ -175,6 +188,7 @@ std::vector<uint8_t> KelOutermostStatementTranslator::TakeMap()
 {
     m_Map.resize(m_uiMapLength);
     m_uiMapLength = 0;
+    m_iRoom = 0;
     return std::move(m_Map);
 }
 
@@ -183,5 +197,210 @@ std::unique_ptr<uint8_t[]> KelOutermostStatementTranslator::TakeCode()
     if (m_iCodeLength == 0)
         m_pCode.reset();
     m_uiCodeCapacity = 0;
+    m_iRoom = 0;
     return std::move(m_pCode);
+}
+
+void KelOutermostStatementTranslator::Grow()
+{
+    const size_t uiAddress = static_cast<size_t>(m_iAddress);
+    GrowCode(uiAddress + 3 * g_ciLeastRoom, uiAddress);
+    if (m_uiRecordAt + 4 * g_ciLeastRoom > m_Map.size())
+        GrowMap(m_uiRecordAt + 4 * g_ciLeastRoom);
+    const size_t uiRoom = std::min((m_uiCodeCapacity - uiAddress) / 3, (m_Map.size() - m_uiRecordAt) / 4);
+    m_iRoom = static_cast<int>(std::min(uiRoom, size_t{INT32_MAX}));
+}
+
+inline void KelOutermostStatementTranslator::Put(int iLine, int iCode)
+{
+    MakeRoom();
+    KelByteCodeEncoder::PutMapRecord(m_Map.data() + m_uiRecordAt, m_iAddress, iLine);
+    m_uiRecordAt += 4;
+    if (iCode != INSTR_NOP) // a NOP takes no byte
+        m_pCode[static_cast<size_t>(m_iAddress++)] = static_cast<uint8_t>(iCode);
+}
+
+inline int KelOutermostStatementTranslator::PutWithOperand(int iLine, int iCode, int iOperand)
+{
+    MakeRoom();
+    const int iAddress = m_iAddress;
+    KelByteCodeEncoder::PutMapRecord(m_Map.data() + m_uiRecordAt, iAddress, iLine);
+    m_uiRecordAt += 4;
+    uint8_t* const pucCode = m_pCode.get() + iAddress;
+    pucCode[0] = static_cast<uint8_t>(iCode);
+    pucCode[1] = static_cast<uint8_t>(iOperand);
+    pucCode[2] = static_cast<uint8_t>(iOperand >> 8);
+    m_iAddress = iAddress + 3;
+    m_uiOperands |= static_cast<uint32_t>(iOperand);
+    return iAddress;
+}
+
+inline void KelOutermostStatementTranslator::SetTarget(int iJumpAddress, int iTarget)
+{
+    uint8_t* const pucCode = m_pCode.get() + iJumpAddress;
+    pucCode[1] = static_cast<uint8_t>(iTarget);
+    pucCode[2] = static_cast<uint8_t>(iTarget >> 8);
+    m_uiOperands |= static_cast<uint32_t>(iTarget);
+}
+
+bool KelOutermostStatementTranslator::EncodeStraight(const KelTreeNode* pStatement, int iFirstLine)
+{
+    m_iAddress = m_iCodeLength;
+    m_uiRecordAt = m_uiMapLength;
+    m_uiOperands = 0;
+    m_Spine.clear();
+    if (!Straight(pStatement, iFirstLine, 0) || m_uiOperands > KelByteCodeEncoding::g_ciMaxOperand)
+        return false;
+    // As the other way: no instruction takes more than 3 bytes, and a code
+    // that could pass the image's 31-bit sizes fails as out of memory.
+    const size_t uiRecords = (m_uiRecordAt - m_uiMapLength) / 4;
+    if (m_iCodeLength + 3 * static_cast<int64_t>(uiRecords) > g_ciLargestCodeLength)
+        throw std::bad_alloc();
+    m_iCodeLength = m_iAddress;
+    m_uiMapLength = m_uiRecordAt;
+    return true;
+}
+
+// A leaf's PUSH at once; any other node one level deeper.
+inline bool KelOutermostStatementTranslator::Straight(const KelTreeNode* pNode, int iFirstLine, int iDepth)
+{
+    if (!pNode)
+        return false;
+    using namespace KelNodeShapes;
+    if (g_Shapes.m_aShape[static_cast<uint8_t>(pNode->GetNodeType())] == KelShape::LEAF)
+    {
+        const KelSymbol* pSymbol = pNode->GetNodeSymbol();
+        if (!pSymbol)
+            return false;
+        PutWithOperand(iFirstLine, INSTR_PUSH, pSymbol->GetIndex());
+        return true;
+    }
+    if (iDepth == g_ciDeepestStraight)
+        return false;
+    return StraightNode(pNode, iFirstLine, iDepth + 1);
+}
+
+// The code of each kind as KelTreeTranslator makes it.
+bool KelOutermostStatementTranslator::StraightNode(const KelTreeNode* pNode, int iFirstLine, int iDepth)
+{
+    using namespace KelNodeShapes;
+    const int iLine = pNode->GetLineNumber();
+    const int iType = pNode->GetNodeType();
+    switch (g_Shapes.m_aShape[static_cast<uint8_t>(iType)])
+    {
+    case KelShape::BINARY:
+        // [0] [1] and the operator.
+        if (!Straight(pNode->GetChild(0), iFirstLine, iDepth) || !Straight(pNode->GetChild(1), iLine, iDepth))
+            return false;
+        Put(iLine, g_Shapes.m_aucOwnCode[static_cast<uint8_t>(iType)]);
+        return true;
+    case KelShape::ONE_CHILD:
+    {
+        // [0] and DISCARD, PRINT, ASSIGN (the target), NEGATE or NOT.
+        if (!Straight(pNode->GetChild(0), iFirstLine, iDepth))
+            return false;
+        const int iCode = g_Shapes.m_aucOwnCode[static_cast<uint8_t>(iType)];
+        if (iCode != INSTR_ASSIGN)
+        {
+            Put(iLine, iCode);
+            return true;
+        }
+        const KelSymbol* pTarget = pNode->GetNodeSymbol();
+        if (!pTarget)
+            return false;
+        PutWithOperand(iLine, INSTR_ASSIGN, pTarget->GetIndex());
+        return true;
+    }
+    case KelShape::CALL:
+    {
+        // [0] ... [n-1], PUSH of the function, CALL.
+        const KelSymbol* pFunction = pNode->GetFunctionSymbol();
+        if (!pFunction || !pFunction->GetFunctionInfo())
+            return false;
+        const int iArguments = pNode->GetNumberOfChildren();
+        for (int i = 0; i < iArguments; ++i)
+            if (!Straight(pNode->GetChild(i), i == 0 ? iFirstLine : iLine, iDepth))
+                return false;
+        PutWithOperand(iArguments == 0 ? iFirstLine : iLine, INSTR_PUSH, pFunction->GetIndex());
+        Put(iLine, INSTR_CALL);
+        return true;
+    }
+    case KelShape::LEAF: // taken by Straight
+    case KelShape::OTHER: break;
+    }
+    switch (iType)
+    {
+    case NODE_SEQUENCE: return StraightSequence(pNode, iFirstLine, iDepth);
+    case NODE_IF:
+    {
+        // [0]  F: JUMP_IF_FALSE -> E  [1]  E: JOIN -> F
+        if (!Straight(pNode->GetChild(0), iFirstLine, iDepth))
+            return false;
+        const int iFalse = PutWithOperand(iLine, INSTR_JUMP_IF_FALSE, 0);
+        if (!Straight(pNode->GetChild(1), iLine, iDepth))
+            return false;
+        SetTarget(iFalse, PutWithOperand(iLine, INSTR_JOIN, iFalse));
+        return true;
+    }
+    case NODE_IF_ELSE:
+    {
+        // [0]  F: JUMP_IF_FALSE -> M  [1]  J: JUMP -> E  M: JOIN -> F  [2]  E: JOIN -> J
+        const KelTreeNode* pElse = pNode->GetChild(2);
+        if (!pElse || !Straight(pNode->GetChild(0), iFirstLine, iDepth))
+            return false;
+        const int iFalse = PutWithOperand(iLine, INSTR_JUMP_IF_FALSE, 0);
+        if (!Straight(pNode->GetChild(1), iLine, iDepth))
+            return false;
+        const int iJump = PutWithOperand(iLine, INSTR_JUMP, 0);
+        SetTarget(iFalse, PutWithOperand(iLine, INSTR_JOIN, iFalse));
+        // The else branch keeps the lines of its own nodes.
+        if (!Straight(pElse, pElse->GetLineNumber(), iDepth))
+            return false;
+        SetTarget(iJump, PutWithOperand(iLine, INSTR_JOIN, iJump));
+        return true;
+    }
+    case NODE_WHILE:
+    {
+        // L: [0]  F: JUMP_IF_FALSE -> E  [1]  JUMP -> L  E: NOP
+        const int iLoop = m_iAddress;
+        if (!Straight(pNode->GetChild(0), iFirstLine, iDepth))
+            return false;
+        const int iFalse = PutWithOperand(iLine, INSTR_JUMP_IF_FALSE, 0);
+        if (!Straight(pNode->GetChild(1), iLine, iDepth))
+            return false;
+        PutWithOperand(iLine, INSTR_JUMP, iLoop);
+        SetTarget(iFalse, m_iAddress);
+        Put(iLine, INSTR_NOP);
+        return true;
+    }
+    default:
+        // Empty and erroneous statements, declarations, input: one NOP.
+        Put(iFirstLine, INSTR_NOP);
+        return true;
+    }
+}
+
+// [0] [1], for every sequence node down the list's left spine: the list
+// starts with its empty statement, the statements follow in order, each
+// stamped with the line of the sequence node that appends it.
+bool KelOutermostStatementTranslator::StraightSequence(const KelTreeNode* pNode, int iFirstLine, int iDepth)
+{
+    const size_t uiBegin = m_Spine.size();
+    const KelTreeNode* pStart = pNode;
+    for (; pStart->GetNodeType() == NODE_SEQUENCE; pStart = pStart->GetChild(0))
+    {
+        m_Spine.push_back(pStart);
+        if (!pStart->GetChild(0))
+            return false;
+    }
+    if (!Straight(pStart, iFirstLine, iDepth))
+        return false;
+    for (size_t i = m_Spine.size(); i-- > uiBegin;)
+    {
+        const KelTreeNode* pSequence = m_Spine[i];
+        if (!Straight(pSequence->GetChild(1), pSequence->GetLineNumber(), iDepth))
+            return false;
+    }
+    m_Spine.resize(uiBegin);
+    return true;
 }

@@ -71,8 +71,36 @@ private:
     [[gnu::always_inline]] void TranslateAndEncode(const KelTreeNode* pStatement, int iSequenceLine);
     bool CanSucceed();
     void Encode(KelIntInstr* pFirst);
-    void GrowCode(size_t uiLength);
+    // Grows the code to hold uiLength bytes, keeping its first uiKept.
+    void GrowCode(size_t uiLength, size_t uiKept);
     void GrowMap(size_t uiLength);
+
+    // The straight way, the common one: the statement's tree laid out as
+    // bytes and map records in one walk, without intermediate instructions,
+    // the same bytes and records as translating and encoding. The walk
+    // recurses, so it gives up (false, nothing kept) on a tree nested
+    // deeper than it goes, on an operand past 65535 (whose message the
+    // other way finds) and on a tree the translator would not take; the
+    // statement then takes the other way. iFirstLine is the line the first
+    // record ends up with: a node stamps the first instruction of a child's
+    // code with its own line, and the outermost such stamp stays.
+    bool EncodeStraight(const KelTreeNode* pStatement, int iFirstLine);
+    [[gnu::always_inline]] bool Straight(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    bool StraightNode(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    bool StraightSequence(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    // One instruction: its record, then its bytes. The forward jumps are
+    // written with no target and given theirs by SetTarget.
+    [[gnu::always_inline]] void Put(int iLine, int iCode);
+    [[gnu::always_inline]] int PutWithOperand(int iLine, int iCode, int iOperand);
+    [[gnu::always_inline]] void SetTarget(int iJumpAddress, int iTarget);
+    // Room for one more instruction in the code and the map.
+    [[gnu::always_inline]] void MakeRoom()
+    {
+        if (m_iRoom == 0) [[unlikely]]
+            Grow();
+        --m_iRoom;
+    }
+    void Grow();
 
     KelArena& m_Arena;
     KelCompileState& m_State;
@@ -90,6 +118,18 @@ private:
     size_t m_uiMapLength = 0;
     bool m_bFaulted = false;
     KelByteCodeEncoder::KelOperandFault m_Fault;
+
+    // The straight way's place: the next instruction's address, where its
+    // record goes in the map, and how many instructions fit in both before
+    // they must grow (0: to be worked out).
+    int m_iAddress = 0;
+    size_t m_uiRecordAt = 0;
+    int m_iRoom = 0;
+    // Every operand laid out, or-ed together: past 65535 when any one is.
+    uint32_t m_uiOperands = 0;
+    // The sequence nodes of the statement lists being laid out, outermost
+    // first, as in KelTreeTranslator.
+    std::vector<const KelTreeNode*> m_Spine;
 };
 
 #endif
