@@ -58,7 +58,7 @@ void KelOutermostStatementTranslator::Reserve(size_t uiScannedSize)
                   g_ciMapBytesPerScannedByte);
     if (m_Map.capacity() != uiMapCapacity && m_Map.empty())
         KelHugePages::Advise(m_Map.data(), m_Map.capacity());
-    m_iRoom = 0;
+    m_bPlaceKnown = false;
 }
 
 void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyStatement)
@@ -70,7 +70,7 @@ void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyState
     m_iLastLine = pHead->GetOrigLineNumber();
     Encode(pHead);
     m_Arena.Reset();
-    m_iRoom = 0;
+    m_bPlaceKnown = false;
 }
 
 void KelOutermostStatementTranslator::AddStatement(const KelTreeNode* pStatement, int iSequenceLine)
@@ -108,7 +108,7 @@ inline void KelOutermostStatementTranslator::TranslateAndEncode(const KelTreeNod
     pFirst->SetOrigLineNumber(iSequenceLine);
     Encode(pFirst);
     m_Arena.Reset();
-    m_iRoom = 0; // the buffers may have moved
+    m_bPlaceKnown = false; // the buffers may have moved
 }
 
 void KelOutermostStatementTranslator::GrowCode(size_t uiLength, size_t uiKept)
@@ -188,7 +188,7 @@ std::vector<uint8_t> KelOutermostStatementTranslator::TakeMap()
 {
     m_Map.resize(m_uiMapLength);
     m_uiMapLength = 0;
-    m_iRoom = 0;
+    m_bPlaceKnown = false;
     return std::move(m_Map);
 }
 
@@ -197,67 +197,103 @@ std::unique_ptr<uint8_t[]> KelOutermostStatementTranslator::TakeCode()
     if (m_iCodeLength == 0)
         m_pCode.reset();
     m_uiCodeCapacity = 0;
-    m_iRoom = 0;
+    m_bPlaceKnown = false;
     return std::move(m_pCode);
+}
+
+void KelOutermostStatementTranslator::Place()
+{
+    m_pucCode = m_pCode.get();
+    m_pucCodeAt = m_pucCode + m_iCodeLength;
+    m_pucRecordAt = m_Map.data() + m_uiMapLength;
+    SetRecordLimit();
+    m_bPlaceKnown = true;
+}
+
+void KelOutermostStatementTranslator::SetRecordLimit()
+{
+    const size_t uiCodeRoom = m_uiCodeCapacity - static_cast<size_t>(m_pucCodeAt - m_pucCode);
+    const size_t uiMapRoom = m_Map.size() - static_cast<size_t>(m_pucRecordAt - m_Map.data());
+    m_pucRecordLimit = m_pucRecordAt + 4 * std::min(uiCodeRoom / 3, uiMapRoom / 4);
 }
 
 void KelOutermostStatementTranslator::Grow()
 {
-    const size_t uiAddress = static_cast<size_t>(m_iAddress);
+    const size_t uiAddress = static_cast<size_t>(m_pucCodeAt - m_pucCode);
+    const size_t uiRecordAt = static_cast<size_t>(m_pucRecordAt - m_Map.data());
     GrowCode(uiAddress + 3 * g_ciLeastRoom, uiAddress);
-    if (m_uiRecordAt + 4 * g_ciLeastRoom > m_Map.size())
-        GrowMap(m_uiRecordAt + 4 * g_ciLeastRoom);
-    const size_t uiRoom = std::min((m_uiCodeCapacity - uiAddress) / 3, (m_Map.size() - m_uiRecordAt) / 4);
-    m_iRoom = static_cast<int>(std::min(uiRoom, size_t{INT32_MAX}));
+    if (uiRecordAt + 4 * g_ciLeastRoom > m_Map.size())
+        GrowMap(uiRecordAt + 4 * g_ciLeastRoom);
+    m_pucCode = m_pCode.get();
+    m_pucCodeAt = m_pucCode + uiAddress;
+    m_pucRecordAt = m_Map.data() + uiRecordAt;
+    SetRecordLimit();
 }
 
 inline void KelOutermostStatementTranslator::Put(int iLine, int iCode)
 {
     MakeRoom();
-    KelByteCodeEncoder::PutMapRecord(m_Map.data() + m_uiRecordAt, m_iAddress, iLine);
-    m_uiRecordAt += 4;
+    uint8_t* const pucCode = m_pucCodeAt;
+    KelByteCodeEncoder::PutMapRecord(m_pucRecordAt, static_cast<int>(pucCode - m_pucCode), iLine);
+    m_pucRecordAt += 4;
     if (iCode != INSTR_NOP) // a NOP takes no byte
-        m_pCode[static_cast<size_t>(m_iAddress++)] = static_cast<uint8_t>(iCode);
+    {
+        *pucCode = static_cast<uint8_t>(iCode);
+        m_pucCodeAt = pucCode + 1;
+    }
 }
 
 inline int KelOutermostStatementTranslator::PutWithOperand(int iLine, int iCode, int iOperand)
 {
     MakeRoom();
-    const int iAddress = m_iAddress;
-    KelByteCodeEncoder::PutMapRecord(m_Map.data() + m_uiRecordAt, iAddress, iLine);
-    m_uiRecordAt += 4;
-    uint8_t* const pucCode = m_pCode.get() + iAddress;
+    uint8_t* const pucCode = m_pucCodeAt;
+    const int iAddress = static_cast<int>(pucCode - m_pucCode);
+    KelByteCodeEncoder::PutMapRecord(m_pucRecordAt, iAddress, iLine);
+    m_pucRecordAt += 4;
+    m_pucCodeAt = pucCode + 3;
+    m_uiOperands |= static_cast<uint32_t>(iOperand);
     pucCode[0] = static_cast<uint8_t>(iCode);
     pucCode[1] = static_cast<uint8_t>(iOperand);
     pucCode[2] = static_cast<uint8_t>(iOperand >> 8);
-    m_iAddress = iAddress + 3;
-    m_uiOperands |= static_cast<uint32_t>(iOperand);
     return iAddress;
 }
 
 inline void KelOutermostStatementTranslator::SetTarget(int iJumpAddress, int iTarget)
 {
-    uint8_t* const pucCode = m_pCode.get() + iJumpAddress;
+    m_uiOperands |= static_cast<uint32_t>(iTarget);
+    uint8_t* const pucCode = m_pucCode + iJumpAddress;
     pucCode[1] = static_cast<uint8_t>(iTarget);
     pucCode[2] = static_cast<uint8_t>(iTarget >> 8);
-    m_uiOperands |= static_cast<uint32_t>(iTarget);
 }
 
 bool KelOutermostStatementTranslator::EncodeStraight(const KelTreeNode* pStatement, int iFirstLine)
 {
-    m_iAddress = m_iCodeLength;
-    m_uiRecordAt = m_uiMapLength;
+    if (!m_bPlaceKnown)
+        Place();
     m_uiOperands = 0;
     m_Spine.clear();
     if (!Straight(pStatement, iFirstLine, 0) || m_uiOperands > KelByteCodeEncoding::g_ciMaxOperand)
+    {
+        m_bPlaceKnown = false; // back to the statement's beginning
         return false;
+    }
     // As the other way: no instruction takes more than 3 bytes, and a code
     // that could pass the image's 31-bit sizes fails as out of memory.
-    const size_t uiRecords = (m_uiRecordAt - m_uiMapLength) / 4;
-    if (m_iCodeLength + 3 * static_cast<int64_t>(uiRecords) > g_ciLargestCodeLength)
+    const size_t uiMapLength = static_cast<size_t>(m_pucRecordAt - m_Map.data());
+    if (m_iCodeLength + 3 * static_cast<int64_t>((uiMapLength - m_uiMapLength) / 4) > g_ciLargestCodeLength)
         throw std::bad_alloc();
-    m_iCodeLength = m_iAddress;
-    m_uiMapLength = m_uiRecordAt;
+    m_iCodeLength = static_cast<int>(m_pucCodeAt - m_pucCode);
+    m_uiMapLength = uiMapLength;
+    return true;
+}
+
+// A leaf's PUSH.
+inline bool KelOutermostStatementTranslator::PutPush(const KelTreeNode* pLeaf, int iLine)
+{
+    const KelSymbol* pSymbol = pLeaf->GetNodeSymbol();
+    if (!pSymbol)
+        return false;
+    PutWithOperand(iLine, INSTR_PUSH, pSymbol->GetIndex());
     return true;
 }
 
@@ -268,20 +304,67 @@ inline bool KelOutermostStatementTranslator::Straight(const KelTreeNode* pNode, 
         return false;
     using namespace KelNodeShapes;
     if (g_Shapes.m_aShape[static_cast<uint8_t>(pNode->GetNodeType())] == KelShape::LEAF)
-    {
-        const KelSymbol* pSymbol = pNode->GetNodeSymbol();
-        if (!pSymbol)
-            return false;
-        PutWithOperand(iFirstLine, INSTR_PUSH, pSymbol->GetIndex());
-        return true;
-    }
+        return PutPush(pNode, iFirstLine);
     if (iDepth == g_ciDeepestStraight)
         return false;
     return StraightNode(pNode, iFirstLine, iDepth + 1);
 }
 
-// The code of each kind as KelTreeTranslator makes it.
+namespace
+{
+// The longest chain of one-child nodes a step of the straight way takes in
+// a loop ("x = -(a + b);" is two).
+constexpr int g_ciLongestStraightChain = 4;
+}
+
+// A chain of one-child nodes (statements, assignments, negations) in a loop,
+// then the node below it.
 bool KelOutermostStatementTranslator::StraightNode(const KelTreeNode* pNode, int iFirstLine, int iDepth)
+{
+    using namespace KelNodeShapes;
+    const KelTreeNode* apChain[g_ciLongestStraightChain];
+    int iChain = 0;
+    while (g_Shapes.m_aShape[static_cast<uint8_t>(pNode->GetNodeType())] == KelShape::ONE_CHILD &&
+           iChain < g_ciLongestStraightChain)
+    {
+        apChain[iChain++] = pNode;
+        pNode = pNode->GetChild(0);
+        if (!pNode)
+            return false;
+    }
+    if (g_Shapes.m_aShape[static_cast<uint8_t>(pNode->GetNodeType())] == KelShape::LEAF)
+    {
+        if (!PutPush(pNode, iFirstLine))
+            return false;
+    }
+    else if (!StraightBody(pNode, iFirstLine, iDepth))
+        return false;
+    while (iChain > 0)
+        if (!PutOwn(apChain[--iChain]))
+            return false;
+    return true;
+}
+
+// DISCARD, PRINT, ASSIGN (the target), NEGATE or NOT: the instruction of a
+// one-child node after its child's code.
+inline bool KelOutermostStatementTranslator::PutOwn(const KelTreeNode* pNode)
+{
+    using namespace KelNodeShapes;
+    const int iCode = g_Shapes.m_aucOwnCode[static_cast<uint8_t>(pNode->GetNodeType())];
+    if (iCode != INSTR_ASSIGN)
+    {
+        Put(pNode->GetLineNumber(), iCode);
+        return true;
+    }
+    const KelSymbol* pTarget = pNode->GetNodeSymbol();
+    if (!pTarget)
+        return false;
+    PutWithOperand(pNode->GetLineNumber(), INSTR_ASSIGN, pTarget->GetIndex());
+    return true;
+}
+
+// The code of each kind as KelTreeTranslator makes it.
+inline bool KelOutermostStatementTranslator::StraightBody(const KelTreeNode* pNode, int iFirstLine, int iDepth)
 {
     using namespace KelNodeShapes;
     const int iLine = pNode->GetLineNumber();
@@ -295,22 +378,9 @@ bool KelOutermostStatementTranslator::StraightNode(const KelTreeNode* pNode, int
         Put(iLine, g_Shapes.m_aucOwnCode[static_cast<uint8_t>(iType)]);
         return true;
     case KelShape::ONE_CHILD:
-    {
-        // [0] and DISCARD, PRINT, ASSIGN (the target), NEGATE or NOT.
-        if (!Straight(pNode->GetChild(0), iFirstLine, iDepth))
-            return false;
-        const int iCode = g_Shapes.m_aucOwnCode[static_cast<uint8_t>(iType)];
-        if (iCode != INSTR_ASSIGN)
-        {
-            Put(iLine, iCode);
-            return true;
-        }
-        const KelSymbol* pTarget = pNode->GetNodeSymbol();
-        if (!pTarget)
-            return false;
-        PutWithOperand(iLine, INSTR_ASSIGN, pTarget->GetIndex());
-        return true;
-    }
+        // [0] and the node's instruction, past the longest chain taken in a
+        // loop.
+        return Straight(pNode->GetChild(0), iFirstLine, iDepth) && PutOwn(pNode);
     case KelShape::CALL:
     {
         // [0] ... [n-1], PUSH of the function, CALL.
@@ -362,14 +432,14 @@ bool KelOutermostStatementTranslator::StraightNode(const KelTreeNode* pNode, int
     case NODE_WHILE:
     {
         // L: [0]  F: JUMP_IF_FALSE -> E  [1]  JUMP -> L  E: NOP
-        const int iLoop = m_iAddress;
+        const int iLoop = static_cast<int>(m_pucCodeAt - m_pucCode);
         if (!Straight(pNode->GetChild(0), iFirstLine, iDepth))
             return false;
         const int iFalse = PutWithOperand(iLine, INSTR_JUMP_IF_FALSE, 0);
         if (!Straight(pNode->GetChild(1), iLine, iDepth))
             return false;
         PutWithOperand(iLine, INSTR_JUMP, iLoop);
-        SetTarget(iFalse, m_iAddress);
+        SetTarget(iFalse, static_cast<int>(m_pucCodeAt - m_pucCode));
         Put(iLine, INSTR_NOP);
         return true;
     }

@@ -87,6 +87,9 @@ private:
     bool EncodeStraight(const KelTreeNode* pStatement, int iFirstLine);
     [[gnu::always_inline]] bool Straight(const KelTreeNode* pNode, int iFirstLine, int iDepth);
     bool StraightNode(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    [[gnu::always_inline]] bool StraightBody(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    [[gnu::always_inline]] bool PutOwn(const KelTreeNode* pNode);
+    [[gnu::always_inline]] bool PutPush(const KelTreeNode* pLeaf, int iLine);
     bool StraightSequence(const KelTreeNode* pNode, int iFirstLine, int iDepth);
     // One instruction: its record, then its bytes. The forward jumps are
     // written with no target and given theirs by SetTarget.
@@ -96,11 +99,13 @@ private:
     // Room for one more instruction in the code and the map.
     [[gnu::always_inline]] void MakeRoom()
     {
-        if (m_iRoom == 0) [[unlikely]]
+        if (m_pucRecordAt >= m_pucRecordLimit) [[unlikely]]
             Grow();
-        --m_iRoom;
     }
     void Grow();
+    // The straight way's place from the lengths laid out so far.
+    void Place();
+    void SetRecordLimit();
 
     KelArena& m_Arena;
     KelCompileState& m_State;
@@ -119,12 +124,15 @@ private:
     bool m_bFaulted = false;
     KelByteCodeEncoder::KelOperandFault m_Fault;
 
-    // The straight way's place: the next instruction's address, where its
-    // record goes in the map, and how many instructions fit in both before
-    // they must grow (0: to be worked out).
-    int m_iAddress = 0;
-    size_t m_uiRecordAt = 0;
-    int m_iRoom = 0;
+    // The straight way's place: the code (m_pCode's), the next instruction's
+    // bytes and record, and the record from which the code or the map must
+    // grow first; known while the buffers and the lengths are where the last
+    // statement left them.
+    bool m_bPlaceKnown = false;
+    uint8_t* m_pucCode = nullptr;
+    uint8_t* m_pucCodeAt = nullptr;
+    uint8_t* m_pucRecordAt = nullptr;
+    uint8_t* m_pucRecordLimit = nullptr;
     // Every operand laid out, or-ed together: past 65535 when any one is.
     uint32_t m_uiOperands = 0;
     // The sequence nodes of the statement lists being laid out, outermost
