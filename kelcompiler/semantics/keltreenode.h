@@ -235,14 +235,51 @@ inline void KelTreeNode::EvaluateType(KelCompileState& State, KelTextSpan Span)
     case NODE_GREATER:
     case NODE_GREATER_EQUAL:
     case NODE_NOT_EQUAL:
+        // Operands of one type pass: the common case checked here, the rest
+        // (and its reports) by EvaluateCheckedType.
+        if (m_iNumberOfChildren == 2 && m_pChildren[0] && m_pChildren[1] &&
+            m_pChildren[0]->m_iDataType == m_pChildren[1]->m_iDataType)
+        {
+            m_iDataType = BOOL;
+            return;
+        }
+        EvaluateCheckedType(State, Span);
+        return;
     case NODE_ADD:
     case NODE_SUBTRACT:
     case NODE_DIVIDE:
     case NODE_MULTIPLY:
+        // Two ints, two floats or two points pass.
+        if (m_iNumberOfChildren == 2 && m_pChildren[0] && m_pChildren[1])
+        {
+            const int iLeft = m_pChildren[0]->m_iDataType;
+            if (iLeft == m_pChildren[1]->m_iDataType && (iLeft == INT || iLeft == FLOAT || iLeft == POINT))
+            {
+                m_iDataType = static_cast<int16_t>(iLeft);
+                return;
+            }
+        }
+        EvaluateCheckedType(State, Span);
+        return;
+    case NODE_ASSIGN:
+        // An int or a float into an int or float variable, a string into a
+        // string variable.
+        if (m_pNodeSymbol && m_iNumberOfChildren == 1 && m_pChildren[0])
+        {
+            const int iValue = m_pChildren[0]->m_iDataType;
+            const int iKind = m_pNodeSymbol->GetType();
+            if (((iKind == SYMBOL_INT_VARIABLE || iKind == SYMBOL_FLOAT_VARIABLE) && (iValue == INT || iValue == FLOAT)) ||
+                (iKind == SYMBOL_STRING_VARIABLE && iValue == STRING))
+            {
+                m_iDataType = UNDEFINED;
+                return;
+            }
+        }
+        EvaluateCheckedType(State, Span);
+        return;
     case NODE_CALL:
     case NODE_IF:
     case NODE_IF_ELSE:
-    case NODE_ASSIGN:
         EvaluateCheckedType(State, Span);
         return;
     default:
