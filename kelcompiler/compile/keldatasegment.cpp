@@ -65,7 +65,7 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
             {
                 const size_t uiSize = std::strlen(pSymbol->GetText()) + 1;
                 std::memcpy(pText, pSymbol->GetText(), uiSize);
-                pAtom->SetBorrowedString(pText);
+                pAtom->SetBorrowedString(pText, uiSize);
                 pText += uiSize;
             }
             else
