@@ -266,7 +266,7 @@ inline void KelOutermostStatementTranslator::SetTarget(int iJumpAddress, int iTa
     pucCode[2] = static_cast<uint8_t>(iTarget >> 8);
 }
 
-bool KelOutermostStatementTranslator::EncodeStraight(const KelTreeNode* pStatement, int iFirstLine)
+inline bool KelOutermostStatementTranslator::EncodeStraight(const KelTreeNode* pStatement, int iFirstLine)
 {
     if (!m_bPlaceKnown)
         Place();

@@ -84,7 +84,7 @@ private:
     // statement then takes the other way. iFirstLine is the line the first
     // record ends up with: a node stamps the first instruction of a child's
     // code with its own line, and the outermost such stamp stays.
-    bool EncodeStraight(const KelTreeNode* pStatement, int iFirstLine);
+    [[gnu::always_inline]] bool EncodeStraight(const KelTreeNode* pStatement, int iFirstLine);
     [[gnu::always_inline]] bool Straight(const KelTreeNode* pNode, int iFirstLine, int iDepth);
     bool StraightNode(const KelTreeNode* pNode, int iFirstLine, int iDepth);
     [[gnu::always_inline]] bool StraightBody(const KelTreeNode* pNode, int iFirstLine, int iDepth);
