@@ -75,13 +75,17 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
             KEL_CHECK(!pAtom->m_Data.ATOM_FUNCTION && "MakeDataSegment");
             pAtom->SetFunction(pSymbol->GetFunctionInfo() ? pSymbol->GetFunctionInfo()->GetFunctionIdentifier() : 0);
             break;
+        // The commonest atoms, like the function atoms above, are stored
+        // without the setters' look at what the new atom held before.
         case SYMBOL_INT_CONSTANT:
         case SYMBOL_INT_VARIABLE:
-            pAtom->SetInt(pSymbol->GetIntValue());
+            pAtom->m_Type = ATOM_TYPE_INT;
+            pAtom->m_Data.ATOM_RAW = pSymbol->GetValue();
             break;
         case SYMBOL_FLOAT_CONSTANT:
         case SYMBOL_FLOAT_VARIABLE:
-            pAtom->SetFloatBits(pSymbol->GetValue());
+            pAtom->m_Type = ATOM_TYPE_FLOAT;
+            pAtom->m_Data.ATOM_RAW = pSymbol->GetValue();
             break;
         case SYMBOL_POINT_VARIABLE:
             pAtom->SetPoint();
