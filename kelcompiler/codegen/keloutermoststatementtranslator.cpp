@@ -34,6 +34,9 @@ constexpr size_t g_ciMapZeroedAhead = 4096;
 constexpr int g_ciDeepestStraight = 200;
 // The straight way makes room for at least this many instructions at a time.
 constexpr size_t g_ciLeastRoom = 64;
+// The longest statement list whose sequence nodes the straight way keeps on
+// the call stack.
+constexpr int g_ciShortSpine = 8;
 }
 
 bool KelOutermostStatementTranslator::CanSucceed()
@@ -290,7 +293,7 @@ inline bool KelOutermostStatementTranslator::EncodeStraight(const KelTreeNode* p
 // A leaf's PUSH.
 inline bool KelOutermostStatementTranslator::PutPush(const KelTreeNode* pLeaf, int iLine)
 {
-    const KelSymbol* pSymbol = pLeaf->GetNodeSymbol();
+    const KelSymbol* pSymbol = pLeaf->GetNonCallSymbol();
     if (!pSymbol)
         return false;
     PutWithOperand(iLine, INSTR_PUSH, pSymbol->GetIndex());
@@ -356,7 +359,7 @@ inline bool KelOutermostStatementTranslator::PutOwn(const KelTreeNode* pNode)
         Put(pNode->GetLineNumber(), iCode);
         return true;
     }
-    const KelSymbol* pTarget = pNode->GetNodeSymbol();
+    const KelSymbol* pTarget = pNode->GetNonCallSymbol();
     if (!pTarget)
         return false;
     PutWithOperand(pNode->GetLineNumber(), INSTR_ASSIGN, pTarget->GetIndex());
@@ -452,11 +455,33 @@ inline bool KelOutermostStatementTranslator::StraightBody(const KelTreeNode* pNo
 
 // [0] [1], for every sequence node down the list's left spine: the list
 // starts with its empty statement, the statements follow in order, each
-// stamped with the line of the sequence node that appends it.
+// stamped with the line of the sequence node that appends it. The spine of
+// a short list is kept here, that of a longer one in m_Spine.
 bool KelOutermostStatementTranslator::StraightSequence(const KelTreeNode* pNode, int iFirstLine, int iDepth)
 {
-    const size_t uiBegin = m_Spine.size();
+    const KelTreeNode* apSpine[g_ciShortSpine];
+    int iShort = 0;
     const KelTreeNode* pStart = pNode;
+    for (; pStart->GetNodeType() == NODE_SEQUENCE && iShort < g_ciShortSpine; pStart = pStart->GetChild(0))
+    {
+        apSpine[iShort++] = pStart;
+        if (!pStart->GetChild(0))
+            return false;
+    }
+    if (pStart->GetNodeType() != NODE_SEQUENCE)
+    {
+        if (!Straight(pStart, iFirstLine, iDepth))
+            return false;
+        while (iShort > 0)
+        {
+            const KelTreeNode* pSequence = apSpine[--iShort];
+            if (!Straight(pSequence->GetChild(1), pSequence->GetLineNumber(), iDepth))
+                return false;
+        }
+        return true;
+    }
+    const size_t uiBegin = m_Spine.size();
+    m_Spine.insert(m_Spine.end(), apSpine, apSpine + iShort);
     for (; pStart->GetNodeType() == NODE_SEQUENCE; pStart = pStart->GetChild(0))
     {
         m_Spine.push_back(pStart);

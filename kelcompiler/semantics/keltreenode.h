@@ -121,6 +121,9 @@ public:
 
     int GetNodeType() const { return m_iNodeType; }
     KelSymbol* GetNodeSymbol() const { return m_iNodeType == NODE_CALL ? nullptr : m_pNodeSymbol; }
+    // The same for a node its caller knows is not a call (a name, a
+    // literal, an assignment), without the look at the kind.
+    KelSymbol* GetNonCallSymbol() const { return m_pNodeSymbol; }
     int GetNumberOfChildren() const { return m_iNumberOfChildren; }
     KelTreeNode* GetChild(int i) const { return (i >= 0 && i < m_iNumberOfChildren) ? Children()[i] : nullptr; }
     int GetDataType() const { return m_iDataType; }

@@ -112,6 +112,8 @@ TEST(KelStatementLayout, GivesTheCodeOfTheWholeTreeForDeepAndLongStatements)
         Cases.push_back({"blocks", "int a;\n" + Repeated("{\n", std::min(iDepth, 300)) + "a = 1;\n;\n" +
                                        Repeated("}\n", std::min(iDepth, 300))});
     }
+    for (int iStatements = 1; iStatements <= 18; ++iStatements)
+        Cases.push_back({"list", "int a;\nwhile (a < 2) {\n" + Repeated("a = a + 1;\n", iStatements) + "}\n"});
     Cases.push_back({"calls", "float f;\nint i;\nstring s;\nf = Random(1.0, Random(2.0, f) + 1.0);\n"
                               "PlaySound(\"a\", f, 2.0);\ni = RandomInt(i, 9);\nD_SetSceneAmbientColour(f, 1.0, f, i);\n"
                               "D_Print(s);\nWait(Random(\nRandom(f, 1.0),\n2.0));\nprint s;\ns = \"t\";\n"});
