@@ -68,6 +68,10 @@ void KelOutermostStatementTranslator::BeginScript(const KelTreeNode* pEmptyState
 {
     KEL_CHECK(!m_bBegun && "KelOutermostStatementTranslator::BeginScript");
     m_bBegun = true;
+    // Its first instruction keeps its own line.
+    m_iLastLine = pEmptyStatement->GetLineNumber();
+    if (EncodeStraight(pEmptyStatement, m_iLastLine))
+        return;
     KelIntInstr* pTail = nullptr;
     KelIntInstr* pHead = m_Translator.Translate(pEmptyStatement, m_Arena, pTail);
     m_iLastLine = pHead->GetOrigLineNumber();
