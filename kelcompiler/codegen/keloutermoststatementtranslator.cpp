@@ -243,11 +243,16 @@ inline void KelOutermostStatementTranslator::Put(int iLine, int iCode)
     uint8_t* const pucCode = m_pucCodeAt;
     KelByteCodeEncoder::PutMapRecord(m_pucRecordAt, static_cast<int>(pucCode - m_pucCode), iLine);
     m_pucRecordAt += 4;
-    if (iCode != INSTR_NOP) // a NOP takes no byte
-    {
-        *pucCode = static_cast<uint8_t>(iCode);
-        m_pucCodeAt = pucCode + 1;
-    }
+    *pucCode = static_cast<uint8_t>(iCode);
+    m_pucCodeAt = pucCode + 1;
+}
+
+inline void KelOutermostStatementTranslator::PutNop(int iLine)
+{
+    // A record, and no byte.
+    MakeRoom();
+    KelByteCodeEncoder::PutMapRecord(m_pucRecordAt, static_cast<int>(m_pucCodeAt - m_pucCode), iLine);
+    m_pucRecordAt += 4;
 }
 
 inline int KelOutermostStatementTranslator::PutWithOperand(int iLine, int iCode, int iOperand)
@@ -447,12 +452,12 @@ inline bool KelOutermostStatementTranslator::StraightBody(const KelTreeNode* pNo
             return false;
         PutWithOperand(iLine, INSTR_JUMP, iLoop);
         SetTarget(iFalse, static_cast<int>(m_pucCodeAt - m_pucCode));
-        Put(iLine, INSTR_NOP);
+        PutNop(iLine);
         return true;
     }
     default:
         // Empty and erroneous statements, declarations, input: one NOP.
-        Put(iFirstLine, INSTR_NOP);
+        PutNop(iFirstLine);
         return true;
     }
 }

@@ -91,9 +91,11 @@ private:
     [[gnu::always_inline]] bool PutOwn(const KelTreeNode* pNode);
     [[gnu::always_inline]] bool PutPush(const KelTreeNode* pLeaf, int iLine);
     bool StraightSequence(const KelTreeNode* pNode, int iFirstLine, int iDepth);
-    // One instruction: its record, then its bytes. The forward jumps are
-    // written with no target and given theirs by SetTarget.
+    // One instruction: its record, then its bytes: one for Put, none for a
+    // NOP, three for PutWithOperand. The forward jumps are written with no
+    // target and given theirs by SetTarget.
     [[gnu::always_inline]] void Put(int iLine, int iCode);
+    [[gnu::always_inline]] void PutNop(int iLine);
     [[gnu::always_inline]] int PutWithOperand(int iLine, int iCode, int iOperand);
     [[gnu::always_inline]] void SetTarget(int iJumpAddress, int iTarget);
     // Room for one more instruction in the code and the map.
