@@ -138,4 +138,13 @@ TEST(KelVMDataTableTexts, BorrowedTextsStayWithTheTable)
     Table.Create(1);
     EXPECT_EQ(nullptr, Table.GetTextBlock());
     EXPECT_EQ(ATOM_TYPE_NONE, Table.GetAtomAt(0)->m_Type);
+
+    // A block made after the atoms serves them the same way.
+    char* pLater = Table.CreateTextBlock(4);
+    ASSERT_NE(nullptr, pLater);
+    EXPECT_EQ(pLater, Table.GetTextBlock());
+    std::memcpy(pLater, "abc", 4);
+    Table.GetAtomAt(0)->SetBorrowedString(pLater, 4);
+    EXPECT_EQ(4u, Table.GetAtomAt(0)->GetFixupableExtraDataSize());
+    EXPECT_STREQ("abc", Table.GetAtomAt(0)->m_Data.ATOM_STRING);
 }
