@@ -17,11 +17,13 @@ KelVMAtom::~KelVMAtom()
     Clear();
 }
 
-KelVMAtom::KelVMAtom(KelVMAtom&& Other) noexcept : m_Type(Other.m_Type), m_bBorrowedText(Other.m_bBorrowedText)
+KelVMAtom::KelVMAtom(KelVMAtom&& Other) noexcept
+    : m_Type(Other.m_Type), m_bBorrowedText(Other.m_bBorrowedText), m_uiBorrowedSize(Other.m_uiBorrowedSize)
 {
     std::memcpy(&m_Data, &Other.m_Data, sizeof(m_Data));
     Other.m_Type = ATOM_TYPE_NONE;
     Other.m_bBorrowedText = false;
+    Other.m_uiBorrowedSize = 0;
     Other.ZeroData();
 }
 
@@ -32,9 +34,11 @@ KelVMAtom& KelVMAtom::operator=(KelVMAtom&& Other) noexcept
         Clear();
         m_Type = Other.m_Type;
         m_bBorrowedText = Other.m_bBorrowedText;
+        m_uiBorrowedSize = Other.m_uiBorrowedSize;
         std::memcpy(&m_Data, &Other.m_Data, sizeof(m_Data));
         Other.m_Type = ATOM_TYPE_NONE;
         Other.m_bBorrowedText = false;
+        Other.m_uiBorrowedSize = 0;
         Other.ZeroData();
     }
     return *this;
@@ -62,6 +66,7 @@ void KelVMAtom::Clear()
     }
     m_Type = ATOM_TYPE_NONE;
     m_bBorrowedText = false;
+    m_uiBorrowedSize = 0;
     ZeroData();
 }
 
@@ -103,7 +108,7 @@ void KelVMAtom::SetQuaternion()
     m_Data.ATOM_QUATERNION = pBlock.release();
 }
 
-uint64_t KelVMAtom::GetFixupableExtraDataSize() const
+uint64_t KelVMAtom::GetOwnExtraDataSize() const
 {
     switch (m_Type)
     {
@@ -169,6 +174,11 @@ uint8_t* KelVMAtom::StoreFixupableExtraData(uint8_t* pucData) const
     switch (m_Type)
     {
     case ATOM_TYPE_STRING:
+        if (m_bBorrowedText)
+        {
+            std::memcpy(pucData, m_Data.ATOM_STRING, m_uiBorrowedSize);
+            return pucData + m_uiBorrowedSize;
+        }
         if (m_Data.ATOM_STRING)
         {
             const size_t uiLength = std::strlen(m_Data.ATOM_STRING) + 1;

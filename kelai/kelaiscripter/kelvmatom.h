@@ -67,13 +67,17 @@ public:
     // Refers to pText (not null) without owning it: whoever holds the text
     // keeps it, unchanged, for as long as this atom or an atom it is moved
     // into refers to it (KelVMDataTable keeps the texts of its atoms).
-    void SetBorrowedString(char* pText)
+    void SetBorrowedString(char* pText) { SetBorrowedString(pText, std::strlen(pText) + 1); }
+    // The same with uiSize, the size of the text with its zero (its strlen
+    // and 1), known.
+    void SetBorrowedString(char* pText, size_t uiSize)
     {
-        KEL_CHECK(pText);
+        KEL_CHECK(pText && uiSize > 0);
         if (IsPointerType(m_Type))
             Clear();
         m_Type = ATOM_TYPE_STRING;
         m_bBorrowedText = true;
+        m_uiBorrowedSize = static_cast<uint32_t>(uiSize);
         m_Data.ATOM_STRING = pText;
     }
     void SetFunction(int32_t iIdentifier) { SetRawBits(ATOM_TYPE_FUNCTION, static_cast<uint32_t>(iIdentifier)); }
@@ -93,7 +97,11 @@ public:
 
     // Bytes of extra data this atom adds to an image file: the text with its
     // zero (one zero byte for a null text), 24, 12 or 16; 0 for plain atoms.
-    uint64_t GetFixupableExtraDataSize() const;
+    // Inline for a borrowed text, whose size the atom keeps.
+    uint64_t GetFixupableExtraDataSize() const
+    {
+        return m_bBorrowedText && m_Type == ATOM_TYPE_STRING ? m_uiBorrowedSize : GetOwnExtraDataSize();
+    }
 
     // Image file form. First pass: the type byte and 4 bytes (the extra-data
     // offset uiDataOffset for a pointer atom, the value otherwise); returns
@@ -116,6 +124,11 @@ public:
         if (IsPointerType(m_Type))
         {
             KelByteOrder::StoreUInt32(pucEntry + 1, uiDataOffset);
+            if (m_bBorrowedText && m_Type == ATOM_TYPE_STRING)
+            {
+                std::memcpy(pucData, m_Data.ATOM_STRING, m_uiBorrowedSize);
+                return pucData + m_uiBorrowedSize;
+            }
             return StoreFixupableExtraData(pucData);
         }
         // An object atom's value means nothing outside the running game.
@@ -150,6 +163,9 @@ public:
     // frees (SetBorrowedString); false for every other atom. It sits in the
     // padding before m_Data, so an atom is no wider for it.
     bool m_bBorrowedText;
+    // The size of a borrowed text with its zero (0 for every other atom),
+    // in the padding before m_Data as well.
+    uint32_t m_uiBorrowedSize = 0;
     union
     {
         int32_t ATOM_INT;
@@ -163,6 +179,7 @@ public:
     } m_Data;
 
 private:
+    uint64_t GetOwnExtraDataSize() const;
     void SetRawBits(uint8_t ucType, uint32_t uiBits)
     {
         // Only the pointer types have anything to free.
@@ -170,6 +187,7 @@ private:
             Clear();
         m_Type = ucType;
         m_bBorrowedText = false;
+        m_uiBorrowedSize = 0;
         ZeroData();
         m_Data.ATOM_RAW = uiBits;
     }

@@ -34,6 +34,14 @@ void KelVMDataTable::Create(int32_t iSize, size_t uiTextSize)
     m_iDataSize = iSize;
 }
 
+char* KelVMDataTable::CreateTextBlock(size_t uiTextSize)
+{
+    KEL_CHECK(uiTextSize > 0);
+    // Every byte is written by whoever fills the table.
+    m_pTexts = std::make_unique_for_overwrite<char[]>(uiTextSize);
+    return m_pTexts.get();
+}
+
 KelVMAtom* KelVMDataTable::GetAtomAt(int32_t i)
 {
     KEL_CHECK(i >= 0 && i < m_iDataSize);

@@ -30,7 +30,12 @@ public:
     // (KelVMAtom::SetBorrowedString): the texts of a whole table in one
     // allocation. The block goes when the atoms are replaced.
     void Create(int32_t iSize, size_t uiTextSize);
-    // The block of the last Create (null when it had no bytes).
+    // A new block of uiTextSize bytes (not 0) for the texts of the atoms
+    // there are, in place of the one before; the block goes when the atoms
+    // are replaced.
+    char* CreateTextBlock(size_t uiTextSize);
+    // The block of the last Create or CreateTextBlock (null when it had no
+    // bytes).
     char* GetTextBlock() { return m_pTexts.get(); }
 
     // Atom i of the own array; i must be a valid index.

@@ -74,9 +74,10 @@ public:
     static bool EmitBytesAndMap(KelIntInstr* pFirst, int iAddress, uint8_t* pucCodeSegment, uint8_t* pucMap,
                                 size_t& riRecords, KelOperandFault& rFault);
 
-private:
-    // Addresses and lines past 65535 keep their low 16 bits.
+    // One map record. Addresses and lines past 65535 keep their low 16 bits.
     static uint8_t* PutMapRecord(uint8_t* pucRecord, int iAddress, int iLine);
+
+private:
 
     std::vector<uint8_t>* m_pMap;
     uint8_t* m_pucCodeSegment;

@@ -71,8 +71,43 @@ private:
     [[gnu::always_inline]] void TranslateAndEncode(const KelTreeNode* pStatement, int iSequenceLine);
     bool CanSucceed();
     void Encode(KelIntInstr* pFirst);
-    void GrowCode(size_t uiLength);
+    // Grows the code to hold uiLength bytes, keeping its first uiKept.
+    void GrowCode(size_t uiLength, size_t uiKept);
     void GrowMap(size_t uiLength);
+
+    // The straight way, the common one: the statement's tree laid out as
+    // bytes and map records in one walk, without intermediate instructions,
+    // the same bytes and records as translating and encoding. The walk
+    // recurses, so it gives up (false, nothing kept) on a tree nested
+    // deeper than it goes, on an operand past 65535 (whose message the
+    // other way finds) and on a tree the translator would not take; the
+    // statement then takes the other way. iFirstLine is the line the first
+    // record ends up with: a node stamps the first instruction of a child's
+    // code with its own line, and the outermost such stamp stays.
+    [[gnu::always_inline]] bool EncodeStraight(const KelTreeNode* pStatement, int iFirstLine);
+    [[gnu::always_inline]] bool Straight(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    bool StraightNode(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    [[gnu::always_inline]] bool StraightBody(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    [[gnu::always_inline]] bool PutOwn(const KelTreeNode* pNode);
+    [[gnu::always_inline]] bool PutPush(const KelTreeNode* pLeaf, int iLine);
+    bool StraightSequence(const KelTreeNode* pNode, int iFirstLine, int iDepth);
+    // One instruction: its record, then its bytes: one for Put, none for a
+    // NOP, three for PutWithOperand. The forward jumps are written with no
+    // target and given theirs by SetTarget.
+    [[gnu::always_inline]] void Put(int iLine, int iCode);
+    [[gnu::always_inline]] void PutNop(int iLine);
+    [[gnu::always_inline]] int PutWithOperand(int iLine, int iCode, int iOperand);
+    [[gnu::always_inline]] void SetTarget(int iJumpAddress, int iTarget);
+    // Room for one more instruction in the code and the map.
+    [[gnu::always_inline]] void MakeRoom()
+    {
+        if (m_pucRecordAt >= m_pucRecordLimit) [[unlikely]]
+            Grow();
+    }
+    void Grow();
+    // The straight way's place from the lengths laid out so far.
+    void Place();
+    void SetRecordLimit();
 
     KelArena& m_Arena;
     KelCompileState& m_State;
@@ -90,6 +125,21 @@ private:
     size_t m_uiMapLength = 0;
     bool m_bFaulted = false;
     KelByteCodeEncoder::KelOperandFault m_Fault;
+
+    // The straight way's place: the code (m_pCode's), the next instruction's
+    // bytes and record, and the record from which the code or the map must
+    // grow first; known while the buffers and the lengths are where the last
+    // statement left them.
+    bool m_bPlaceKnown = false;
+    uint8_t* m_pucCode = nullptr;
+    uint8_t* m_pucCodeAt = nullptr;
+    uint8_t* m_pucRecordAt = nullptr;
+    uint8_t* m_pucRecordLimit = nullptr;
+    // Every operand laid out, or-ed together: past 65535 when any one is.
+    uint32_t m_uiOperands = 0;
+    // The sequence nodes of the statement lists being laid out, outermost
+    // first, as in KelTreeTranslator.
+    std::vector<const KelTreeNode*> m_Spine;
 };
 
 #endif

@@ -7,19 +7,13 @@
 
 #include <cstring>
 
-namespace
-{
-bool IsStringSymbol(int iType)
-{
-    return iType == SYMBOL_STRING_VARIABLE || iType == SYMBOL_STRING_CONSTANT;
-}
-}
-
 void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
 {
-    // The texts of all string atoms go into one block of the data table,
-    // sized by a first look at the symbols: one allocation for a script's
-    // thousands of literals instead of one each.
+    // The texts of all string atoms go into one block of the data table:
+    // one allocation for a script's thousands of literals instead of one
+    // each. Each string atom borrows its symbol's text while the atoms are
+    // made and the block's size is summed up; then the texts are copied
+    // into the block, in atom order, and the atoms borrow their copies.
     //
     // A table that begins with the catalogue begins with its functions,
     // whose atoms are only their identifiers: those are constant data
@@ -29,17 +23,10 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
     const KelSymbol* const pFirstWalked =
         Table.BeginsWithCatalogue() ? KelCatalogueSymbols::GetFirstAfterFunctions() : Table.GetFirst();
     const int iConstantAtoms = Table.BeginsWithCatalogue() ? KelCatalogueSymbols::GetNumberOfFunctions() : 0;
-    size_t uiTextSize = 0;
-    for (const KelSymbol* pSymbol = pFirstWalked; pSymbol; pSymbol = Table.GetNext(pSymbol))
-    {
-        if (IsStringSymbol(pSymbol->GetType()) && pSymbol->GetText())
-            uiTextSize += std::strlen(pSymbol->GetText()) + 1;
-    }
 
     KelVMDataTable& DataTable = Program.m_DataTable;
     const int iCount = Table.GetCount();
-    DataTable.Create(iCount, uiTextSize);
-    char* pText = DataTable.GetTextBlock();
+    DataTable.Create(iCount);
 
     KelVMAtom* pAtom = DataTable.m_pData.get();
     KelVMAtom* const pEnd = pAtom + iCount;
@@ -53,6 +40,8 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
         pAtom->m_Type = ATOM_TYPE_FUNCTION;
         pAtom->m_Data.ATOM_FUNCTION = piIdentifiers[i];
     }
+    KelVMAtom* const pFirstWalkedAtom = pAtom;
+    size_t uiTextSize = 0;
     for (const KelSymbol* pSymbol = pFirstWalked; pSymbol; pSymbol = Table.GetNext(pSymbol), ++pAtom)
     {
         KEL_CHECK(pAtom != pEnd && "one atom per symbol");
@@ -63,10 +52,11 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
             KEL_CHECK(!pAtom->m_Data.ATOM_STRING && "MakeDataSegment");
             if (pSymbol->GetText())
             {
+                // Never freed by the atom: the symbol's text until the
+                // copy below.
                 const size_t uiSize = std::strlen(pSymbol->GetText()) + 1;
-                std::memcpy(pText, pSymbol->GetText(), uiSize);
-                pAtom->SetBorrowedString(pText);
-                pText += uiSize;
+                pAtom->SetBorrowedString(const_cast<char*>(pSymbol->GetText()), uiSize);
+                uiTextSize += uiSize;
             }
             else
                 pAtom->SetString(nullptr);
@@ -75,13 +65,17 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
             KEL_CHECK(!pAtom->m_Data.ATOM_FUNCTION && "MakeDataSegment");
             pAtom->SetFunction(pSymbol->GetFunctionInfo() ? pSymbol->GetFunctionInfo()->GetFunctionIdentifier() : 0);
             break;
+        // The commonest atoms, like the function atoms above, are stored
+        // without the setters' look at what the new atom held before.
         case SYMBOL_INT_CONSTANT:
         case SYMBOL_INT_VARIABLE:
-            pAtom->SetInt(pSymbol->GetIntValue());
+            pAtom->m_Type = ATOM_TYPE_INT;
+            pAtom->m_Data.ATOM_RAW = pSymbol->GetValue();
             break;
         case SYMBOL_FLOAT_CONSTANT:
         case SYMBOL_FLOAT_VARIABLE:
-            pAtom->SetFloatBits(pSymbol->GetValue());
+            pAtom->m_Type = ATOM_TYPE_FLOAT;
+            pAtom->m_Data.ATOM_RAW = pSymbol->GetValue();
             break;
         case SYMBOL_POINT_VARIABLE:
             pAtom->SetPoint();
@@ -103,5 +97,19 @@ void MakeDataSegment(KelProgram& Program, const KelSymbolTable& Table)
         }
     }
     KEL_CHECK(pAtom == pEnd && "one atom per symbol");
-    KEL_CHECK(pText == DataTable.GetTextBlock() + uiTextSize);
+    if (uiTextSize == 0)
+        return;
+
+    char* const pBlock = DataTable.CreateTextBlock(uiTextSize);
+    char* pText = pBlock;
+    for (KelVMAtom* pStringAtom = pFirstWalkedAtom; pStringAtom != pEnd; ++pStringAtom)
+    {
+        if (!pStringAtom->m_bBorrowedText)
+            continue;
+        const size_t uiSize = pStringAtom->m_uiBorrowedSize;
+        std::memcpy(pText, pStringAtom->m_Data.ATOM_STRING, uiSize);
+        pStringAtom->m_Data.ATOM_STRING = pText;
+        pText += uiSize;
+    }
+    KEL_CHECK(pText == pBlock + uiTextSize);
 }

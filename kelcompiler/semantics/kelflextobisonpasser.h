@@ -33,6 +33,10 @@ public:
     KelSymbol* GetSymbol() const { return m_pSymbol; }
 
 private:
+    // Whether the argument is a literal or a name of the very type an int,
+    // float or string parameter expects, which passes the check below: the
+    // common case, taken without it.
+    static bool IsPlainMatch(const KelTreeNode* pArgument, int iExpected);
     // The argument at iPosition against the type the signature expects
     // there.
     void CheckArgument(KelCompileState& State, KelTreeNode* pNewTreeNode, int iPosition, int iExpected,
@@ -69,7 +73,34 @@ inline void KelFlexToBisonPasser::AddArgument(KelCompileState& State, KelTreeNod
     if (m_iNumberOfArgumentsUsed > pInfo->GetNumberOfArguments())
         return; // surplus arguments are left to the call's count check
     const int iPosition = m_iNumberOfArgumentsUsed - 1;
-    CheckArgument(State, pNewTreeNode, iPosition, pInfo->GetArgumentType(iPosition), Span);
+    const int iExpected = pInfo->GetArgumentType(iPosition);
+    if (!IsPlainMatch(pNewTreeNode, iExpected))
+        CheckArgument(State, pNewTreeNode, iPosition, iExpected, Span);
+}
+
+inline bool KelFlexToBisonPasser::IsPlainMatch(const KelTreeNode* pArgument, int iExpected)
+{
+    switch (pArgument->GetNodeType())
+    {
+    case NODE_INT_CONSTANT: return iExpected == INT;
+    case NODE_FLOAT_CONSTANT: return iExpected == FLOAT;
+    case NODE_STRING_CONSTANT: return iExpected == STRING;
+    case NODE_NAME:
+    {
+        const KelSymbol* pSymbol = pArgument->GetNodeSymbol();
+        if (!pSymbol)
+            return false;
+        const int iKind = pSymbol->GetType();
+        switch (iExpected)
+        {
+        case INT: return iKind == SYMBOL_INT_CONSTANT || iKind == SYMBOL_INT_VARIABLE;
+        case FLOAT: return iKind == SYMBOL_FLOAT_CONSTANT || iKind == SYMBOL_FLOAT_VARIABLE;
+        case STRING: return iKind == SYMBOL_STRING_VARIABLE || iKind == SYMBOL_STRING_CONSTANT;
+        default: return false;
+        }
+    }
+    default: return false;
+    }
 }
 
 #endif

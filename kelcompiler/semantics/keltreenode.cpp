@@ -17,7 +17,7 @@ KelTreeNode* KelTreeNode::Create(KelCompileState& State, KelTextSpan Span, int i
     const int iArguments = std::min(Passer.GetNumberOfArgumentsUsed(), m_ciMaxChildren);
     KelTreeNode* pNode = Allocate(State, iNodeType, iArguments);
     for (int i = 0; i < iArguments; ++i)
-        pNode->m_pChildren[i] = Passer.GetArgument(i);
+        pNode->Children()[i] = Passer.GetArgument(i);
     pNode->m_pFunctionSymbol = Passer.GetSymbol();
     pNode->m_iNumberOfArgumentsSupplied = static_cast<int16_t>(iArguments);
     pNode->m_Span = Span;

@@ -71,24 +71,24 @@ public:
     static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0)
     {
         KelTreeNode* pNode = Allocate(State, iNodeType, 1);
-        pNode->m_pChildren[0] = pChild0;
+        pNode->Children()[0] = pChild0;
         return pNode->Evaluated(State, Span);
     }
     static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0,
                                KelTreeNode* pChild1)
     {
         KelTreeNode* pNode = Allocate(State, iNodeType, 2);
-        pNode->m_pChildren[0] = pChild0;
-        pNode->m_pChildren[1] = pChild1;
+        pNode->Children()[0] = pChild0;
+        pNode->Children()[1] = pChild1;
         return pNode->Evaluated(State, Span);
     }
     static KelTreeNode* Create(KelCompileState& State, KelTextSpan Span, int iNodeType, KelTreeNode* pChild0,
                                KelTreeNode* pChild1, KelTreeNode* pChild2)
     {
         KelTreeNode* pNode = Allocate(State, iNodeType, 3);
-        pNode->m_pChildren[0] = pChild0;
-        pNode->m_pChildren[1] = pChild1;
-        pNode->m_pChildren[2] = pChild2;
+        pNode->Children()[0] = pChild0;
+        pNode->Children()[1] = pChild1;
+        pNode->Children()[2] = pChild2;
         return pNode->Evaluated(State, Span);
     }
     // A call node from the collector of its arguments.
@@ -121,8 +121,11 @@ public:
 
     int GetNodeType() const { return m_iNodeType; }
     KelSymbol* GetNodeSymbol() const { return m_iNodeType == NODE_CALL ? nullptr : m_pNodeSymbol; }
+    // The same for a node its caller knows is not a call (a name, a
+    // literal, an assignment), without the look at the kind.
+    KelSymbol* GetNonCallSymbol() const { return m_pNodeSymbol; }
     int GetNumberOfChildren() const { return m_iNumberOfChildren; }
-    KelTreeNode* GetChild(int i) const { return (i >= 0 && i < m_iNumberOfChildren) ? m_pChildren[i] : nullptr; }
+    KelTreeNode* GetChild(int i) const { return (i >= 0 && i < m_iNumberOfChildren) ? Children()[i] : nullptr; }
     int GetDataType() const { return m_iDataType; }
     int GetNumberOfArgumentsSupplied() const { return m_iNumberOfArgumentsSupplied; }
     int GetLineNumber() const { return m_iLineNumber; }
@@ -133,13 +136,16 @@ public:
     KelSymbol* GetFunctionSymbol() const { return m_iNodeType == NODE_CALL ? m_pFunctionSymbol : nullptr; }
 
 private:
-    KelTreeNode(int iNodeType, KelTreeNode** pChildren, int iNumberOfChildren, int iLineNumber)
+    KelTreeNode(int iNodeType, int iNumberOfChildren, int iLineNumber)
         : m_iNodeType(static_cast<int16_t>(iNodeType)), m_iNumberOfChildren(static_cast<int16_t>(iNumberOfChildren)),
-          m_iLineNumber(iLineNumber), m_pNodeSymbol(nullptr), m_pChildren(pChildren)
+          m_iLineNumber(iLineNumber), m_pNodeSymbol(nullptr)
     {
     }
+    // The m_iNumberOfChildren child pointers, right behind the node.
+    KelTreeNode** Children() { return reinterpret_cast<KelTreeNode**>(this + 1); }
+    KelTreeNode* const* Children() const { return reinterpret_cast<KelTreeNode* const*>(this + 1); }
     // A node with room for its child pointers right behind it, in one piece
-    // of the arena; the caller fills them in.
+    // of the arena; the caller fills them in (Children).
     [[gnu::always_inline]] static KelTreeNode* Allocate(KelCompileState& State, int iNodeType, int iNumberOfChildren);
     [[gnu::always_inline]] KelTreeNode* Evaluated(KelCompileState& State, KelTextSpan Span)
     {
@@ -171,7 +177,7 @@ private:
         KelSymbol* m_pNodeSymbol;
         KelSymbol* m_pFunctionSymbol;
     };
-    KelTreeNode** m_pChildren; // m_iNumberOfChildren entries, right behind the node
+    // The child pointers follow in the same piece of the arena (Children).
 };
 
 constexpr int KelTreeNode::GetDataTypeOfSymbolKind(int iSymbolKind)
@@ -204,11 +210,8 @@ inline KelTreeNode* KelTreeNode::Allocate(KelCompileState& State, int iNodeType,
 {
     static_assert(sizeof(KelTreeNode) % alignof(KelTreeNode*) == 0);
     void* pMemory = State.m_SyntaxTreeArena.Allocate(sizeof(KelTreeNode) + sizeof(KelTreeNode*) * iNumberOfChildren,
-                                               alignof(KelTreeNode));
-    KelTreeNode** pChildArray =
-        iNumberOfChildren > 0 ? reinterpret_cast<KelTreeNode**>(static_cast<char*>(pMemory) + sizeof(KelTreeNode))
-                              : nullptr;
-    return new (pMemory) KelTreeNode(iNodeType, pChildArray, iNumberOfChildren, State.m_iLineNumber);
+                                                     alignof(KelTreeNode));
+    return new (pMemory) KelTreeNode(iNodeType, iNumberOfChildren, State.m_iLineNumber);
 }
 
 inline void KelTreeNode::EvaluateType(KelCompileState& State, KelTextSpan Span)
@@ -235,14 +238,51 @@ inline void KelTreeNode::EvaluateType(KelCompileState& State, KelTextSpan Span)
     case NODE_GREATER:
     case NODE_GREATER_EQUAL:
     case NODE_NOT_EQUAL:
+        // Operands of one type pass: the common case checked here, the rest
+        // (and its reports) by EvaluateCheckedType.
+        if (m_iNumberOfChildren == 2 && Children()[0] && Children()[1] &&
+            Children()[0]->m_iDataType == Children()[1]->m_iDataType)
+        {
+            m_iDataType = BOOL;
+            return;
+        }
+        EvaluateCheckedType(State, Span);
+        return;
     case NODE_ADD:
     case NODE_SUBTRACT:
     case NODE_DIVIDE:
     case NODE_MULTIPLY:
+        // Two ints, two floats or two points pass.
+        if (m_iNumberOfChildren == 2 && Children()[0] && Children()[1])
+        {
+            const int iLeft = Children()[0]->m_iDataType;
+            if (iLeft == Children()[1]->m_iDataType && (iLeft == INT || iLeft == FLOAT || iLeft == POINT))
+            {
+                m_iDataType = static_cast<int16_t>(iLeft);
+                return;
+            }
+        }
+        EvaluateCheckedType(State, Span);
+        return;
+    case NODE_ASSIGN:
+        // An int or a float into an int or float variable, a string into a
+        // string variable.
+        if (m_pNodeSymbol && m_iNumberOfChildren == 1 && Children()[0])
+        {
+            const int iValue = Children()[0]->m_iDataType;
+            const int iKind = m_pNodeSymbol->GetType();
+            if (((iKind == SYMBOL_INT_VARIABLE || iKind == SYMBOL_FLOAT_VARIABLE) && (iValue == INT || iValue == FLOAT)) ||
+                (iKind == SYMBOL_STRING_VARIABLE && iValue == STRING))
+            {
+                m_iDataType = UNDEFINED;
+                return;
+            }
+        }
+        EvaluateCheckedType(State, Span);
+        return;
     case NODE_CALL:
     case NODE_IF:
     case NODE_IF_ELSE:
-    case NODE_ASSIGN:
         EvaluateCheckedType(State, Span);
         return;
     default:
@@ -256,7 +296,7 @@ inline KelTreeNode* KelTreeNode::CreateWithSymbol(KelCompileState& State, KelTex
 {
     KelTreeNode* pNode = Allocate(State, iNodeType, pChild ? 1 : 0);
     if (pChild)
-        pNode->m_pChildren[0] = pChild;
+        pNode->Children()[0] = pChild;
     pNode->SetNodeSymbol(pSymbol);
     return pNode->Evaluated(State, Span);
 }

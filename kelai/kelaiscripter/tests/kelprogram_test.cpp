@@ -83,7 +83,7 @@ void SetText(KelVMAtom& Atom, const char* pText, char** ppBlock)
     }
     const size_t uiSize = std::strlen(pText) + 1;
     std::memcpy(*ppBlock, pText, uiSize);
-    Atom.SetBorrowedString(*ppBlock);
+    Atom.SetBorrowedString(*ppBlock, uiSize);
     *ppBlock += uiSize;
 }
 

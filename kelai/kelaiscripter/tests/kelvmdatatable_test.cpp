@@ -102,27 +102,49 @@ TEST(KelVMDataTableTexts, BorrowedTextsStayWithTheTable)
     ASSERT_NE(nullptr, pBlock);
     std::memcpy(pBlock, "hi\0yo", 6);
     Table.GetAtomAt(0)->SetBorrowedString(pBlock);
-    Table.GetAtomAt(1)->SetBorrowedString(pBlock + 3);
+    Table.GetAtomAt(1)->SetBorrowedString(pBlock + 3, 3);
     Table.GetAtomAt(2)->SetBorrowedString(pBlock + 5);
+    // The image's extra data of a borrowed text is the text and its zero.
+    EXPECT_EQ(3u, Table.GetAtomAt(0)->GetFixupableExtraDataSize());
+    EXPECT_EQ(3u, Table.GetAtomAt(1)->GetFixupableExtraDataSize());
+    EXPECT_EQ(1u, Table.GetAtomAt(2)->GetFixupableExtraDataSize());
 
     Table.GetAtomAt(0)->SetInt(5);
     EXPECT_EQ(5, Table.GetAtomAt(0)->m_Data.ATOM_INT);
     EXPECT_FALSE(Table.GetAtomAt(0)->m_bBorrowedText);
+    EXPECT_EQ(0u, Table.GetAtomAt(0)->GetFixupableExtraDataSize());
     {
         KelVMAtom Moved(std::move(*Table.GetAtomAt(1)));
         EXPECT_EQ(ATOM_TYPE_STRING, Moved.m_Type);
         EXPECT_EQ(pBlock + 3, Moved.m_Data.ATOM_STRING);
+        EXPECT_EQ(3u, Moved.GetFixupableExtraDataSize());
         EXPECT_EQ(ATOM_TYPE_NONE, Table.GetAtomAt(1)->m_Type);
         EXPECT_FALSE(Table.GetAtomAt(1)->m_bBorrowedText);
+        EXPECT_EQ(0u, Table.GetAtomAt(1)->GetFixupableExtraDataSize());
         *Table.GetAtomAt(1) = std::move(Moved);
+        EXPECT_EQ(0u, Moved.GetFixupableExtraDataSize());
     }
     EXPECT_STREQ("yo", Table.GetAtomAt(1)->m_Data.ATOM_STRING);
+    EXPECT_EQ(3u, Table.GetAtomAt(1)->GetFixupableExtraDataSize());
+    uint8_t aucStored[3] = {};
+    EXPECT_EQ(aucStored + 3, Table.GetAtomAt(1)->StoreFixupableExtraData(aucStored));
+    EXPECT_EQ(0, std::memcmp(aucStored, "yo", 3));
     // An own text replaces a borrowed one and is freed with the atom.
     Table.GetAtomAt(2)->SetString("own");
     EXPECT_FALSE(Table.GetAtomAt(2)->m_bBorrowedText);
     EXPECT_STREQ("own", Table.GetAtomAt(2)->m_Data.ATOM_STRING);
+    EXPECT_EQ(4u, Table.GetAtomAt(2)->GetFixupableExtraDataSize());
 
     Table.Create(1);
     EXPECT_EQ(nullptr, Table.GetTextBlock());
     EXPECT_EQ(ATOM_TYPE_NONE, Table.GetAtomAt(0)->m_Type);
+
+    // A block made after the atoms serves them the same way.
+    char* pLater = Table.CreateTextBlock(4);
+    ASSERT_NE(nullptr, pLater);
+    EXPECT_EQ(pLater, Table.GetTextBlock());
+    std::memcpy(pLater, "abc", 4);
+    Table.GetAtomAt(0)->SetBorrowedString(pLater, 4);
+    EXPECT_EQ(4u, Table.GetAtomAt(0)->GetFixupableExtraDataSize());
+    EXPECT_STREQ("abc", Table.GetAtomAt(0)->m_Data.ATOM_STRING);
 }
