@@ -114,7 +114,8 @@ int CompileAndWrite(int argc, char* argv[])
         }
     }
 
-    // The temporary files of runs killed in these folders go with this run's commit.
+    // The temporary files of runs killed in these folders go with the
+    // commit, where this run gives a temporary file a name in them.
     std::vector<KelOutputFolderLock::KelFolderId> SweptFolders;
     Set.SetSweptFolders(&SweptFolders);
     std::unique_ptr<KelProgram> pProgram = Compiler.Compile(argv[1], bCreateManual, Set, pSource);

@@ -142,15 +142,17 @@ void KelOutputFolderLock::Release()
         Give(Folder.m_Id, Folder.m_iDescriptor);
 #endif
     m_Folders.clear();
+    m_NamedFolders.clear();
 }
 
 void KelOutputFolderLock::Lock(const std::vector<std::string>& Folders)
 {
     Release();
 #if !defined(_WIN32)
-    for (const std::string& sFolder : Folders)
+    m_NamedFolders.resize(Folders.size());
+    for (size_t iName = 0; iName < Folders.size(); ++iName)
     {
-        const int iDescriptor = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int iDescriptor = open(Folders[iName].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (iDescriptor < 0)
             continue;
         struct stat Info;
@@ -160,6 +162,7 @@ void KelOutputFolderLock::Lock(const std::vector<std::string>& Folders)
             continue;
         }
         const KelFolderId Id{static_cast<unsigned long long>(Info.st_dev), static_cast<unsigned long long>(Info.st_ino)};
+        m_NamedFolders[iName] = {Id, true};
         // Two names of one folder: one lock.
         if (std::any_of(m_Folders.begin(), m_Folders.end(), [&](const KelLockedFolder& F) { return F.m_Id == Id; }))
         {
@@ -219,9 +222,40 @@ void KelOutputFolderLock::SweepDeadTemporaries(std::vector<KelFolderId>& rSwept)
     // folder's lock no longer keeps them out.
     const KelNaming Naming;
     for (const KelLockedFolder& Folder : m_Folders)
+        Sweep(Folder, rSwept);
+#else
+    (void)rSwept;
+#endif
+}
+
+void KelOutputFolderLock::SweepDeadTemporaries(std::vector<KelFolderId>& rSwept,
+                                               const std::vector<bool>& abOfNames) const
+{
+#if !defined(_WIN32)
+    const auto IsAsked = [&](const KelFolderId& Id) {
+        for (size_t iName = 0; iName < m_NamedFolders.size() && iName < abOfNames.size(); ++iName)
+            if (abOfNames[iName] && m_NamedFolders[iName].m_bOpened && m_NamedFolders[iName].m_Id == Id)
+                return true;
+        return false;
+    };
+    if (std::none_of(m_Folders.begin(), m_Folders.end(), [&](const KelLockedFolder& F) { return IsAsked(F.m_Id); }))
+        return;
+    const KelNaming Naming;
+    for (const KelLockedFolder& Folder : m_Folders)
+        if (IsAsked(Folder.m_Id))
+            Sweep(Folder, rSwept);
+#else
+    (void)rSwept;
+    (void)abOfNames;
+#endif
+}
+
+void KelOutputFolderLock::Sweep(const KelLockedFolder& Folder, std::vector<KelFolderId>& rSwept) const
+{
+#if !defined(_WIN32)
     {
         if (std::find(rSwept.begin(), rSwept.end(), Folder.m_Id) != rSwept.end())
-            continue;
+            return;
         rSwept.push_back(Folder.m_Id);
         std::vector<std::string> Names;
 #if defined(__linux__)
@@ -244,12 +278,12 @@ void KelOutputFolderLock::SweepDeadTemporaries(std::vector<KelFolderId>& rSwept)
 #else
         const int iList = dup(Folder.m_iDescriptor);
         if (iList < 0)
-            continue;
+            return;
         DIR* pList = fdopendir(iList);
         if (!pList)
         {
             close(iList);
-            continue;
+            return;
         }
         while (const dirent* pEntry = readdir(pList))
             if (IsTemporaryName(pEntry->d_name))
@@ -274,6 +308,7 @@ void KelOutputFolderLock::SweepDeadTemporaries(std::vector<KelFolderId>& rSwept)
         }
     }
 #else
+    (void)Folder;
     (void)rSwept;
 #endif
 }

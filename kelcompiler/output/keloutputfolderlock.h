@@ -23,6 +23,14 @@
 // gets a name, for as long as the run lives; SweepDeadTemporaries removes the ".kel<number>.tmp"
 // of a folder whose lock nobody holds, which is what a run leaves that was
 // killed between giving its temporary file a name and moving it into place.
+// Only a run that gave a temporary file a name in a folder can leave one
+// there, so only such a run sweeps that folder (see KelOutputSet): a run
+// whose temporary files had no name (new outputs, or outputs that change
+// nothing, on a file system that makes unnamed files) leaves the folder's
+// listing alone, however many files it holds. A dead run's file waits for
+// the next run in that folder that names one; the same file system and
+// the same kind of output make the same choice, so the runs that can leave
+// them are also the runs that sweep.
 //
 // A folder that cannot be opened or locked (no read permission, a file
 // system without locks) is simply not locked and not swept: the outputs are
@@ -51,6 +59,9 @@ public:
         bool operator==(const KelFolderId&) const = default;
     };
     void SweepDeadTemporaries(std::vector<KelFolderId>& rSwept) const;
+    // The same for only the locked folders of those names given to Lock
+    // whose place in abOfNames (one for each name, in their order) is true.
+    void SweepDeadTemporaries(std::vector<KelFolderId>& rSwept, const std::vector<bool>& abOfNames) const;
 
     // Locks a temporary file's descriptor for the life of the run; false
     // when the file system takes no lock.
@@ -77,6 +88,15 @@ private:
         int m_iDescriptor = -1;
     };
     std::vector<KelLockedFolder> m_Folders;
+    // The folder of each name given to Lock, in their order; m_bOpened is
+    // false for a name that could not be opened.
+    struct KelNamedFolder
+    {
+        KelFolderId m_Id;
+        bool m_bOpened = false;
+    };
+    std::vector<KelNamedFolder> m_NamedFolders;
+    void Sweep(const KelLockedFolder& Folder, std::vector<KelFolderId>& rSwept) const;
 };
 
 #endif

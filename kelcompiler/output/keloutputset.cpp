@@ -171,8 +171,28 @@ bool KelOutputSet::CommitFiles(KelSafeOutputFile* const* apFiles, size_t uiCount
         for (size_t i = 0; i < uiCount; ++i)
             apFiles[i]->Discard();
     }
+    // Only a folder in which a temporary file had a name is swept: a run
+    // like this one, which gave one a name there, is what can leave one
+    // behind. (An output that could not be opened, or was found unchanged,
+    // named none.)
     if (pSwept)
-        Lock.SweepDeadTemporaries(*pSwept);
+    {
+        std::vector<bool> abSweep(Folders.size(), false);
+        bool bAny = false;
+        for (size_t i = 0; i < uiCount; ++i)
+        {
+            if (!apFiles[i]->m_bNamedTemporary)
+                continue;
+            const auto it = std::find(Folders.begin(), Folders.end(), apFiles[i]->GetFolder());
+            if (it != Folders.end())
+            {
+                abSweep[static_cast<size_t>(it - Folders.begin())] = true;
+                bAny = true;
+            }
+        }
+        if (bAny)
+            Lock.SweepDeadTemporaries(*pSwept, abSweep);
+    }
     if (ppFailed)
         *ppFailed = pFailed;
     return !pFailed;

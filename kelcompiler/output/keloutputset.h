@@ -56,9 +56,10 @@ public:
     // that name later stage it from what was found, without looking again.
     const KelOutputTarget& Inspect(const std::string& sFilename);
 
-    // After each commit, the folders it locked are swept of the temporary
-    // files of dead runs (KelOutputFolderLock::SweepDeadTemporaries), each
-    // folder once per list: a run keeps one list for all its sets.
+    // After each commit, the folders it locked in which one of its outputs
+    // gave a temporary file a name are swept of the temporary files of dead
+    // runs (KelOutputFolderLock::SweepDeadTemporaries), each folder once per
+    // list: a run keeps one list for all its sets.
     void SetSweptFolders(std::vector<KelOutputFolderLock::KelFolderId>* pSwept) { m_pSwept = pSwept; }
 
     // Moves every staged output into place. True when all were; false when

@@ -119,24 +119,46 @@ bool KelOutputStage::HoldsSameBytesAs(const char* pPath) const
     const int iOlder = open(pPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (iOlder < 0)
         return false;
-    // Read to its end: a file that grew since it was looked at is no copy,
-    // however its first bytes read.
     struct stat Info;
     bool bSame = fstat(iOlder, &Info) == 0 && S_ISREG(Info.st_mode) &&
                  static_cast<unsigned long long>(Info.st_size) == uiHeld;
-    char acOlder[16 * 1024];
+    // A small file (the outputs of a small script) is read into a piece of
+    // the stack that the compile has used already, a large one in large
+    // pieces; without the memory for them, in small ones.
+    constexpr size_t ciLargePiece = 256 * 1024;
+    char acSmall[4096];
+    std::unique_ptr<char[]> pLarge;
+    char* pPiece = acSmall;
+    size_t uiPiece = sizeof acSmall;
+    if (bSame && uiHeld >= sizeof acSmall)
+    {
+        pLarge.reset(new (std::nothrow) char[ciLargePiece]);
+        if (pLarge)
+        {
+            pPiece = pLarge.get();
+            uiPiece = ciLargePiece;
+        }
+    }
+    // Read to its end: a file that grew since it was looked at is no copy,
+    // however its first bytes read. Each read asks for one byte more than
+    // should be left, so that the read that comes short of it right where
+    // the held bytes end has found the end.
     size_t uiOffset = 0;
     while (bSame)
     {
-        const ssize_t iRead = ReadSome(iOlder, acOlder, sizeof acOlder);
+        const size_t uiLeft = uiHeld - uiOffset;
+        const size_t uiAsk = uiLeft < uiPiece ? uiLeft + 1 : uiPiece;
+        const ssize_t iRead = ReadSome(iOlder, pPiece, uiAsk);
         if (iRead <= 0)
         {
-            bSame = iRead == 0 && uiOffset == uiHeld;
+            bSame = iRead == 0 && uiLeft == 0;
             break;
         }
         const size_t uiRead = static_cast<size_t>(iRead);
-        bSame = uiRead <= uiHeld - uiOffset && std::memcmp(pHeld + uiOffset, acOlder, uiRead) == 0;
+        bSame = uiRead <= uiLeft && std::memcmp(pHeld + uiOffset, pPiece, uiRead) == 0;
         uiOffset += uiRead;
+        if (uiOffset == uiHeld && uiRead < uiAsk)
+            break;
     }
     close(iOlder);
     return bSame;

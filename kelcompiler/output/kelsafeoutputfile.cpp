@@ -112,16 +112,21 @@ gid_t EffectiveGroup()
 // Gives the unnamed file behind iDescriptor the name sName.
 bool LinkUnnamed(int iDescriptor, const std::string& sName)
 {
+#if defined(AT_EMPTY_PATH)
+    // The descriptor itself, where the run may link by descriptor (a run
+    // with the right to search every folder, as root has, and on newer
+    // systems any run that opened the file itself): no path to look up.
+    // Without that right the call fails at once, with ENOENT, before it
+    // looks at any name.
+    if (linkat(iDescriptor, "", AT_FDCWD, sName.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+#endif
+    // The descriptor's name in /proc, which any run may link from.
     char szOwnName[64];
     std::snprintf(szOwnName, sizeof szOwnName, "/proc/self/fd/%d", iDescriptor);
-    if (linkat(AT_FDCWD, szOwnName, AT_FDCWD, sName.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-#if defined(AT_EMPTY_PATH)
-    // No /proc: the descriptor itself serves, where the run may do that.
-    if (errno == ENOENT && linkat(iDescriptor, "", AT_FDCWD, sName.c_str(), AT_EMPTY_PATH) == 0)
-        return true;
-#endif
-    return false;
+    return linkat(AT_FDCWD, szOwnName, AT_FDCWD, sName.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 #endif
 
@@ -183,6 +188,7 @@ bool KelSafeOutputFile::Open(const KelOutputTarget& Target)
     m_bPlaced = false;
     m_bUnchanged = false;
     m_bFolderLocked = false;
+    m_bNamedTemporary = false;
     m_uiMode = Target.m_uiMode;
     m_lOwner = Target.m_lOwner;
     m_lGroup = Target.m_lGroup;
@@ -444,6 +450,7 @@ bool KelSafeOutputFile::TakeOverPermissions()
 void KelSafeOutputFile::SetTemporaryName(std::string sName, bool bOnlyWhileHeld)
 {
     m_sTemporary = std::move(sName);
+    m_bNamedTemporary = true;
     m_iSlot = KelOutputSignalGuard::Register(m_sTemporary.c_str(), bOnlyWhileHeld);
 }
 

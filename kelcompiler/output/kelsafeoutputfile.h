@@ -139,6 +139,7 @@ private:
     bool m_bUnchanged = false;   // the replaced file holds these bytes already
     bool m_bCommitLast = false;  // moved into place after every other output of its set
     bool m_bFolderLocked = false; // its commit holds the folder's lock (a temporary file made now needs no other)
+    bool m_bNamedTemporary = false; // a temporary file of it had a name in its folder (since Open)
     long long m_llOlderSize = -1; // of the replaced file
     unsigned m_uiMode = 0;       // of the replaced file
     long m_lOwner = -1;          // of the replaced file

@@ -246,20 +246,25 @@ TEST_F(KelCommitTest, KillBetweenRenamesLeavesTheOlderImage)
         EXPECT_TRUE(Folder.ReadFile("x.map") == Alone.ReadFile("x.map")) << Case.m_pWhat;
         EXPECT_EQ(!TemporaryFiles(Folder.GetPath()).empty(), Case.m_bLeavesTemporary) << Case.m_pWhat;
 
-        // The next run in that folder, of another script, sweeps; the run
-        // again puts the pair right.
+        // The next run in that folder that gives a temporary file a name
+        // sweeps: one of another script whose outputs are new names none
+        // and leaves it; the run again, which replaces the older image,
+        // removes it and puts the pair right.
         Folder.WriteFile("other.kel", Script(2));
         Plain.WorkingFolder = Folder.GetPath();
         EXPECT_EQ(DescribeEnd(KelChildProcess::Run(Case.m_sProgram, {"other.kel"}, Plain)), "exit status 0");
-        EXPECT_TRUE(TemporaryFiles(Folder.GetPath()).empty()) << Case.m_pWhat;
+        EXPECT_EQ(!TemporaryFiles(Folder.GetPath()).empty(), Case.m_bLeavesTemporary) << Case.m_pWhat;
         EXPECT_EQ(DescribeEnd(KelChildProcess::Run(Case.m_sProgram, Case.m_Arguments, Plain)), "exit status 0");
+        EXPECT_TRUE(TemporaryFiles(Folder.GetPath()).empty()) << Case.m_pWhat;
         EXPECT_TRUE(Folder.ReadFile("x.bin") == Alone.ReadFile("x.bin")) << Case.m_pWhat;
         EXPECT_TRUE(Folder.ReadFile("x.map") == Alone.ReadFile("x.map")) << Case.m_pWhat;
     }
 }
 
 // Only what dead runs left is swept: a temporary file a living run holds,
-// names of other forms, folders and links stay.
+// names of other forms, folders and links stay. (The compilers' runs here
+// replace older outputs, which gives their temporary files names: such a
+// run sweeps.)
 TEST_F(KelCommitTest, SweepTakesOnlyTheTemporaryFilesOfDeadRuns)
 {
     struct
@@ -279,6 +284,8 @@ TEST_F(KelCommitTest, SweepTakesOnlyTheTemporaryFilesOfDeadRuns)
         Folder.WriteFile("x.kel", Script(0));
         Folder.WriteFile("list.txt", "x.kel\n");
         Folder.WriteFile("archive.bin", "older archive");
+        Folder.WriteFile("x.bin", "older image");
+        Folder.WriteFile("x.map", "older map");
         const std::string& p = Case.m_sPrefix;
         Folder.WriteFile(p + "11.tmp", "dead");
         Folder.WriteFile(p + "22.tmp", "alive");
@@ -304,6 +311,132 @@ TEST_F(KelCommitTest, SweepTakesOnlyTheTemporaryFilesOfDeadRuns)
         EXPECT_TRUE(fs::is_directory(Folder / (p + "33.tmp"))) << Case.m_pWhat;
         EXPECT_TRUE(fs::is_symlink(Folder / (p + "55.tmp"))) << Case.m_pWhat;
         EXPECT_EQ(Folder.ReadFile("outside"), "outside") << Case.m_pWhat;
+    }
+}
+
+// A run sweeps a folder only when it gave a temporary file a name there:
+// only such a run can leave one behind. A run whose outputs are new names,
+// or change nothing, leaves the folder's listing alone; one that replaces
+// an older output, or whose file system makes no unnamed files, sweeps the
+// folders it named one in, and only those.
+TEST_F(KelCommitTest, OnlyARunThatNamesATemporaryFileSweeps)
+{
+    struct
+    {
+        const char* m_pWhat;
+        std::string m_sProgram;
+        const char* m_pOlder;     // the older outputs: "none", "same" (the run's own bytes), "other"
+        bool m_bNoUnnamedFiles;
+        bool m_bImageSwept;       // the dead file beside the image goes
+        bool m_bMapSwept;         // the dead file beside the map goes
+    } const aCases[] = {
+        {"KelCompiler, new outputs", g_sCompiler, "none", false, false, false},
+        {"KelCompiler, outputs that change nothing", g_sCompiler, "same", false, false, false},
+        {"KelCompiler, older outputs replaced", g_sCompiler, "other", false, true, true},
+        {"KelCompiler, only the image replaced", g_sCompiler, "image", false, true, false},
+        {"KelCompiler, new outputs without unnamed files", g_sCompiler, "none", true, true, true},
+        {"kelc, new outputs", g_sKelc, "none", false, false, false},
+        {"kelc, older outputs replaced", g_sKelc, "other", false, true, true},
+        {"kelc, new outputs without unnamed files", g_sKelc, "none", true, true, true},
+    };
+    for (const auto& Case : aCases)
+    {
+        if (Case.m_bNoUnnamedFiles && !KelChildProcess::CanForbidUnnamedFiles())
+            continue;
+        // The image and the map in folders of their own, reached through
+        // links, and a dead run's temporary file in each and beside the
+        // script.
+        KelTestFolder Folder;
+        Folder.WriteFile("w/x.kel", Script(1));
+        fs::create_directories(Folder / "image");
+        fs::create_directories(Folder / "map");
+        const std::string sOlder = Case.m_pOlder;
+        if (sOlder == "same")
+        {
+            KelTestFolder Alone;
+            Alone.WriteFile("x.kel", Script(1));
+            KelChildConditions Plain;
+            Plain.WorkingFolder = Alone.GetPath();
+            ASSERT_EQ(DescribeEnd(KelChildProcess::Run(Case.m_sProgram, {"x.kel"}, Plain)), "exit status 0");
+            Folder.WriteFile("image/x.bin", Alone.ReadFile("x.bin"));
+            Folder.WriteFile("map/x.map", Alone.ReadFile("x.map"));
+        }
+        else if (sOlder != "none")
+        {
+            Folder.WriteFile("image/x.bin", "older image");
+            if (sOlder == "other")
+                Folder.WriteFile("map/x.map", "older map");
+        }
+        fs::create_symlink("../image/x.bin", Folder / "w/x.bin");
+        fs::create_symlink("../map/x.map", Folder / "w/x.map");
+        for (const char* pFolder : {"w", "image", "map"})
+            Folder.WriteFile(std::string(pFolder) + "/.kel11.tmp", "dead");
+
+        KelChildConditions Conditions;
+        Conditions.WorkingFolder = Folder / "w";
+        Conditions.bNoUnnamedFiles = Case.m_bNoUnnamedFiles;
+        const KelChildProcess Done = KelChildProcess::Run(Case.m_sProgram, {"x.kel"}, Conditions);
+        EXPECT_EQ(DescribeEnd(Done), "exit status 0") << Case.m_pWhat << ": " << Done.GetErrors();
+        EXPECT_NE(Folder.ReadFile("image/x.bin"), "older image") << Case.m_pWhat;
+        EXPECT_NE(Folder.ReadFile("map/x.map"), "older map") << Case.m_pWhat;
+        EXPECT_EQ(fs::exists(Folder / "image/.kel11.tmp"), !Case.m_bImageSwept) << Case.m_pWhat;
+        EXPECT_EQ(fs::exists(Folder / "map/.kel11.tmp"), !Case.m_bMapSwept) << Case.m_pWhat;
+        // No output of the run is beside the script: nobody sweeps there.
+        EXPECT_EQ(Folder.ReadFile("w/.kel11.tmp"), "dead") << Case.m_pWhat;
+        // Nothing of the run's own is left in either folder.
+        EXPECT_EQ(TemporaryFiles(Folder / "image").size(), Case.m_bImageSwept ? 0u : 1u) << Case.m_pWhat;
+        EXPECT_EQ(TemporaryFiles(Folder / "map").size(), Case.m_bMapSwept ? 0u : 1u) << Case.m_pWhat;
+    }
+}
+
+// A run of a user without root's rights links its unnamed files into place
+// too (by descriptor where the system lets a file's own opener do that, by
+// their names in /proc elsewhere), new outputs and replaced ones alike, and
+// leaves no temporary file.
+TEST_F(KelCommitTest, AUsersRunPutsItsOutputsInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can play another user";
+    if (!KelChildProcess::OthersCanRun(g_sCompiler) || !KelChildProcess::OthersCanRun(g_sKelc))
+        GTEST_SKIP() << "the build lies in a folder closed to other users";
+    constexpr int ciNobody = 65534;
+    for (const std::string& sProgram : {g_sCompiler, g_sKelc})
+    {
+        KelTestFolder Folder;
+        KelTestFolder Alone;
+        Alone.WriteFile("x.kel", Script(2));
+        KelChildConditions Plain;
+        Plain.WorkingFolder = Alone.GetPath();
+        ASSERT_EQ(DescribeEnd(KelChildProcess::Run(sProgram, {"x.kel"}, Plain)), "exit status 0");
+        KelChildConditions User;
+        User.WorkingFolder = Folder.GetPath();
+        User.iUser = ciNobody;
+        User.iGroup = ciNobody;
+        for (const char* pOlder : {"", "older"})
+        {
+            Folder.WriteFile("x.kel", Script(2));
+            if (*pOlder)
+            {
+                Folder.WriteFile("x.bin", pOlder);
+                Folder.WriteFile("x.map", pOlder);
+            }
+            for (const char* pName : {"", "x.kel", "x.bin", "x.map"})
+            {
+                if (fs::exists(Folder / pName))
+                {
+                    ASSERT_EQ(chown((Folder / pName).c_str(), ciNobody, ciNobody), 0) << pName;
+                }
+            }
+            const KelChildProcess Done = KelChildProcess::Run(sProgram, {"x.kel"}, User);
+            EXPECT_EQ(DescribeEnd(Done), "exit status 0") << sProgram << ": " << Done.GetErrors();
+            EXPECT_EQ(Done.GetOutput(), "") << sProgram;
+            EXPECT_TRUE(Folder.ReadFile("x.bin") == Alone.ReadFile("x.bin")) << sProgram << " " << pOlder;
+            EXPECT_TRUE(Folder.ReadFile("x.map") == Alone.ReadFile("x.map")) << sProgram << " " << pOlder;
+            struct stat Info;
+            ASSERT_EQ(stat((Folder / "x.bin").c_str(), &Info), 0);
+            EXPECT_EQ(Info.st_uid, static_cast<uid_t>(ciNobody)) << sProgram << " " << pOlder;
+            EXPECT_TRUE(TemporaryFiles(Folder.GetPath()).empty()) << sProgram;
+        }
     }
 }
 

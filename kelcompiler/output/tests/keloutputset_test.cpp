@@ -176,9 +176,11 @@ void WriteInPieces(KelSafeOutputFile& File, const std::string& sBytes)
     File.Write(sBytes.data() + uiDone, sBytes.size() - uiDone);
 }
 
-// One byte; a size the memory holds, larger than one piece read from the
-// older file; and one beyond the cap, staged in the temporary file part-way.
-const size_t g_auiOutputSizes[] = {1, 150000, KelOutputStage::m_ciMaxHeldSize + 150000};
+// One byte; the largest size read from the older file in one small piece,
+// and the smallest read in large ones; a size the memory holds, larger than
+// one small piece; and one beyond the cap, staged in the temporary file
+// part-way.
+const size_t g_auiOutputSizes[] = {1, 4095, 4096, 150000, KelOutputStage::m_ciMaxHeldSize + 150000};
 
 struct ComparisonCase
 {
