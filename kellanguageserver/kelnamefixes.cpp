@@ -232,7 +232,11 @@ KelTextEdit KelNameFixes::MakeDeclaration(const KelDocument& Document, std::stri
         // Only comments, or nothing: at the end, on a line of its own.
         Edit.m_uiBegin = Edit.m_uiEnd = static_cast<uint32_t>(sText.size());
         if (!sText.empty() && sText.back() != '\n' && sText.back() != '\r')
-            Edit.m_sNewText.insert(0, LineEnd);
+        {
+            std::string sOnItsOwnLine(LineEnd);
+            sOnItsOwnLine += Edit.m_sNewText;
+            Edit.m_sNewText = std::move(sOnItsOwnLine);
+        }
         return Edit;
     }
     const uint32_t uiFirst = Tokens[i].m_Range.m_uiBegin;

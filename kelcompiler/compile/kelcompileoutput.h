@@ -29,6 +29,11 @@ struct KelCompileInput
     // Also look for the warnings (W0001 ...), which follow the errors in
     // m_Diagnostics. KelCompiler never asks for them.
     bool m_bWarnings = false;
+    // When set, the owner of the memory m_Source views. A compile that
+    // reads the source no more lets it go before it makes the data segment,
+    // whose atoms then take memory the process has touched already instead
+    // of new pages: only a script without a single diagnostic gets there.
+    std::unique_ptr<char[]>* m_ppReleasableSource = nullptr;
 };
 
 // Everything one compile gives back. Nothing of it points into the compile

@@ -266,6 +266,14 @@ void KelCompileRun::Encode(KelOutermostStatementTranslator& Translator, std::uni
     pProgram->m_pCodeSegment = Translator.TakeCode();
     // Every symbol has had its number since it entered the table.
     m_Output.m_Map = Translator.TakeMap();
+    // Nothing reads the source after this unless a diagnostic needs its
+    // range or the caller asked for its symbols or warnings.
+    if (m_Input.m_ppReleasableSource && !m_Input.m_bCollectSymbols && !m_Input.m_bWarnings &&
+        m_Context.m_ReportedErrors.empty() && m_Context.m_ReportedWarnings.empty())
+    {
+        m_Text = KelSourceText(std::string_view("", 0));
+        m_Input.m_ppReleasableSource->reset();
+    }
     MakeDataSegment(*pProgram, m_Context.m_SymbolTable);
 }
 

@@ -242,6 +242,7 @@ std::unique_ptr<KelProgram> TamCompiler::Compile(const char* pFilename, bool bCr
     Input.m_sSourceName = pFilename;
     Input.m_Source = std::string_view(pSourceBytes.get(), uiSourceLength);
     Input.m_bSourceEndsWithNul = true;
+    Input.m_ppReleasableSource = &pSourceBytes;
     KelCompileOutput Output = KelScriptCompiler::Compile(Input);
     // Nothing of the compile's results points into the source: its memory
     // serves the outputs that are staged next.

@@ -146,7 +146,10 @@ std::string KelGuidePageCreator::AddHeadingIds(std::string_view BodyHtml)
         std::string sId = GetHeadingId(TextOf(BodyHtml.substr(uiContent, uiClose - uiContent)));
         const int iSeen = Taken[sId]++;
         if (iSeen > 0)
-            sId += "-" + std::to_string(iSeen);
+        {
+            sId += '-';
+            sId += std::to_string(iSeen);
+        }
         sHtml += BodyHtml.substr(uiCopied, i - uiCopied);
         sHtml += std::string("<h") + cLevel + " id=\"" + sId + "\">";
         uiCopied = uiContent;

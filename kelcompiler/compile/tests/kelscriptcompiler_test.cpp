@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,67 @@ TEST(KelScriptCompiler, ReadsTheSourceInPlaceOrFromACopyAlike)
                         << sSource << " atom " << i;
             }
         }
+    }
+}
+
+// A caller that lends the compile its source's memory gets it back empty
+// from a compile that no longer reads it: a script without any diagnostic,
+// and nobody asking for its symbols or warnings. Everything the compile
+// gives is the same as with a source it may not let go (the texts of names
+// and literals are the symbol table's own); a compile that reports
+// something keeps the source for the ranges.
+TEST(KelScriptCompiler, LetsTheLentSourceGoOnlyWhenNothingReadsItAnyMore)
+{
+    struct KelReleaseCase
+    {
+        std::string m_sSource;
+        bool m_bCollectSymbols;
+        bool m_bWarnings;
+        bool m_bReleased;
+    };
+    const std::string sClean = "string s;\ns = \"a long text of a literal\";\nPrint(s);\nint n;\nn = 7;\n";
+    const KelReleaseCase Cases[] = {
+        {sClean, false, false, true},
+        {"int n;\r\nn = 1;\r\nPrint(\"crlf\");\r\n", false, false, true},
+        {sClean, true, false, false},
+        {sClean, false, true, false},
+        {"int n;\nn = m;\n", false, false, false},       // an error: its range reads the source
+        {"int n;\nint m;\nn = 1;\n", false, true, false}, // a warning (m unused) asked for
+    };
+    for (const KelReleaseCase& Case : Cases)
+    {
+        KelCompileInput Input;
+        Input.m_sSourceName = "t.kel";
+        Input.m_bCollectSymbols = Case.m_bCollectSymbols;
+        Input.m_bWarnings = Case.m_bWarnings;
+        Input.m_Source = Case.m_sSource;
+        const KelCompileOutput Kept = KelScriptCompiler::Compile(Input);
+
+        auto pLent = std::make_unique<char[]>(Case.m_sSource.size() + 1);
+        std::copy(Case.m_sSource.begin(), Case.m_sSource.end(), pLent.get());
+        Input.m_Source = std::string_view(pLent.get(), Case.m_sSource.size());
+        Input.m_bSourceEndsWithNul = true;
+        Input.m_ppReleasableSource = &pLent;
+        const KelCompileOutput Lent = KelScriptCompiler::Compile(Input);
+
+        EXPECT_EQ(pLent == nullptr, Case.m_bReleased) << Case.m_sSource;
+        EXPECT_EQ(Lent.GetPrintedText(), Kept.GetPrintedText()) << Case.m_sSource;
+        EXPECT_EQ(Lent.m_Map, Kept.m_Map) << Case.m_sSource;
+        ASSERT_EQ(Lent.m_Diagnostics.size(), Kept.m_Diagnostics.size()) << Case.m_sSource;
+        for (size_t i = 0; i < Lent.m_Diagnostics.size(); ++i)
+            EXPECT_EQ(Lent.m_Diagnostics[i].m_Range.m_uiBegin, Kept.m_Diagnostics[i].m_Range.m_uiBegin);
+        ASSERT_EQ(Lent.Succeeded(), Kept.Succeeded()) << Case.m_sSource;
+        if (!Lent.Succeeded())
+            continue;
+        const KelProgram& A = *Lent.m_pProgram;
+        const KelProgram& B = *Kept.m_pProgram;
+        ASSERT_EQ(A.m_iCodeSegmentSize, B.m_iCodeSegmentSize);
+        EXPECT_TRUE(std::equal(A.m_pCodeSegment.get(), A.m_pCodeSegment.get() + A.m_iCodeSegmentSize,
+                               B.m_pCodeSegment.get()));
+        ASSERT_EQ(A.m_DataTable.m_iDataSize, B.m_DataTable.m_iDataSize);
+        for (int i = 0; i < A.m_DataTable.m_iDataSize; ++i)
+            EXPECT_EQ(StoredAtom(*A.m_DataTable.GetAtomAt(i)), StoredAtom(*B.m_DataTable.GetAtomAt(i)))
+                << Case.m_sSource << " atom " << i;
     }
 }
 
