@@ -43,11 +43,21 @@ void ReportUnwritten(const std::string& sName, const std::string& sMap, const st
 
 // Ends the process at once, its messages flushed. A build with the
 // sanitizers takes the normal way out, so that they see every object freed.
+#if defined(__GNUC__) && !defined(_WIN32)
+// Present only in a build that counts its branches (KEL_PGO=GENERATE): its
+// counts are written by an exit handler, which _Exit skips.
+extern "C" void __gcov_dump() __attribute__((weak));
+#endif
+
 void EndWithoutTearDown()
 {
 #if !defined(__SANITIZE_ADDRESS__)
     std::fflush(stdout);
     std::fflush(stderr);
+#if defined(__GNUC__) && !defined(_WIN32)
+    if (__gcov_dump)
+        __gcov_dump();
+#endif
     std::_Exit(0);
 #endif
 }
