@@ -180,7 +180,7 @@ void WriteInPieces(KelSafeOutputFile& File, const std::string& sBytes)
 // and the smallest read in large ones; a size the memory holds, larger than
 // one small piece; and one beyond the cap, staged in the temporary file
 // part-way.
-const size_t g_auiOutputSizes[] = {1, 4095, 4096, 150000, KelOutputStage::m_ciMaxHeldSize + 150000};
+const size_t g_auiOutputSizes[] = {1, 4095, 4096, 32 * 1024, 32 * 1024 + 1, 150000, KelOutputStage::m_ciMaxHeldSize + 150000};
 
 struct ComparisonCase
 {
