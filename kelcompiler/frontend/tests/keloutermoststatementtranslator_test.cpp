@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,14 @@ KelLaidOutCode Translate(const std::string& sSource, bool bWhileParsing)
     }
     return Result;
 }
+
+std::string Repeated(const std::string& sPiece, int iCount)
+{
+    std::string sText;
+    for (int i = 0; i < iCount; ++i)
+        sText += sPiece;
+    return sText;
+}
 } // namespace
 
 TEST(KelOutermostStatementTranslator, GivesTheCodeOfTheWholeTree)
@@ -123,4 +132,51 @@ TEST(KelOutermostStatementTranslator, GivesNothingOnceTheCompileCannotSucceed)
     }
     Context.m_pOutermostStatementTranslator = nullptr;
     EXPECT_FALSE(Translator.HasCode());
+}
+
+// Statements of every depth and length: nested deeper than the one walk a
+// statement is laid out in goes (a deeper one takes the translator's
+// stacks), operator chains, and lists longer than the room the code and the
+// map start with.
+TEST(KelOutermostStatementTranslator, GivesTheCodeOfTheWholeTreeForDeepAndLongStatements)
+{
+    struct KelCase
+    {
+        const char* m_pName;
+        std::string m_sSource;
+    };
+    std::vector<KelCase> Cases;
+    for (const int iDepth : {1, 2, 50, 198, 199, 200, 201, 202, 203, 400, 1200})
+    {
+        Cases.push_back({"if", "int a;\n" + Repeated("if (a < 1) {\n", iDepth) + "a = a + 1;\n" + Repeated("}\n", iDepth)});
+        Cases.push_back({"if else", "int a;\n" + Repeated("if (a < 1) { a = 1; }\nelse {\n", iDepth) + "a = 2;\n" +
+                                        Repeated("}\n", iDepth)});
+        Cases.push_back({"else if", "int a;\n" + Repeated("if (a < 1)\n a = 1;\nelse\n", iDepth) + "a = 2;\n"});
+        Cases.push_back({"while", "int a;\n" + Repeated("while (a < 1)\n{\nWait(1.0);\n", iDepth) + "a = a + 1;\n" +
+                                      Repeated("}\n", iDepth)});
+        Cases.push_back({"parentheses", "int a;\na = " + Repeated("(\n", iDepth) + "a + 1" + Repeated(") * 2\n", iDepth) + ";\n"});
+        Cases.push_back({"left chain", "int a;\na = a" + Repeated(" + 1\n", iDepth) + ";\n"});
+        Cases.push_back({"right chain", "int a;\na = " + Repeated("1 -\n(", iDepth) + "a" + Repeated(")", iDepth) + ";\n"});
+        Cases.push_back({"negation", "int a;\na = " + Repeated("-(\n", iDepth) + "a" + Repeated(")", iDepth) + ";\n"});
+        Cases.push_back({"not", "int a;\nif (" + Repeated("!(\n", iDepth) + "a < 1" + Repeated(")", iDepth) + ") a = 1;\n"});
+        // 22 bytes a repeat: up to 44,000 bytes in one statement.
+        Cases.push_back({"block", "int a;\nif (a < 2) {\n" +
+                                      Repeated("a = a * 3 + a;\nD_Print(\"x\");\n", std::min(iDepth, 100) * 20) +
+                                      "}\na = 3;\n"});
+        Cases.push_back({"blocks", "int a;\n" + Repeated("{\n", std::min(iDepth, 300)) + "a = 1;\n;\n" +
+                                       Repeated("}\n", std::min(iDepth, 300))});
+    }
+    for (int iStatements = 1; iStatements <= 18; ++iStatements)
+        Cases.push_back({"list", "int a;\nwhile (a < 2) {\n" + Repeated("a = a + 1;\n", iStatements) + "}\n"});
+    Cases.push_back({"calls", "float f;\nint i;\nstring s;\nf = Random(1.0, Random(2.0, f) + 1.0);\n"
+                              "PlaySound(\"a\", f, 2.0);\ni = RandomInt(i, 9);\nD_SetSceneAmbientColour(f, 1.0, f, i);\n"
+                              "D_Print(s);\nWait(Random(\nRandom(f, 1.0),\n2.0));\nprint s;\ns = \"t\";\n"});
+    Cases.push_back({"mixed", "int a;\nfloat f;\nwhile ((a < 3) && (!(f > 1.0)) || (a == 2)) {\n  if (a != 1) {\n    a = -a;\n"
+                              "  } else {\n    f = f / 2.0 - f;\n  }\n  ;\n  a >= 1;\n}\nif (a <= 1)\n  ;\nelse\n  a;\n"});
+    for (const KelCase& Case : Cases)
+    {
+        const KelLaidOutCode FromTree = Translate(Case.m_sSource, false);
+        ASSERT_FALSE(FromTree.m_Map.empty()) << Case.m_pName << ": the script has errors";
+        EXPECT_EQ(Translate(Case.m_sSource, true), FromTree) << Case.m_pName << ": " << Case.m_sSource.size() << " bytes";
+    }
 }

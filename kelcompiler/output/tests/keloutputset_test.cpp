@@ -44,6 +44,14 @@ protected:
         C.Write(sCBytes.data(), sCBytes.size());
     }
 
+    // Every size of g_auiOutputSizes against every older file of
+    // g_aComparisonCases, the output's bytes handed over by Write (from a
+    // buffer overwritten after the commit, so that a file that read from it
+    // then would show): the older file stays only with the very bytes, and
+    // what replaces it is complete, with its permissions.
+    void ExpectOlderFileStaysOnlyWithTheVeryBytes(const char* pHow,
+                                                  void (*Write)(KelSafeOutputFile&, const std::string&)) const;
+
     KelTestFolder m_Folder;
 };
 
@@ -205,7 +213,8 @@ const ComparisonCase g_aComparisonCases[] = {
     {"OlderEmpty", [](const std::string&) { return std::string(); }, false},
 };
 
-TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
+void KelOutputSetTest::ExpectOlderFileStaysOnlyWithTheVeryBytes(const char* pHow,
+                                                                void (*Write)(KelSafeOutputFile&, const std::string&)) const
 {
     const std::string sName = (m_Folder / "c.out").string();
     const timespec aOld[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
@@ -214,18 +223,22 @@ TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
         const std::string sNew = PatternBytes(uiSize);
         for (const ComparisonCase& Case : g_aComparisonCases)
         {
-            SCOPED_TRACE(std::string(Case.pCase) + " of " + std::to_string(uiSize) + " bytes");
+            SCOPED_TRACE(std::string(Case.pCase) + " of " + std::to_string(uiSize) + " bytes, " + pHow);
             m_Folder.WriteFile("c.out", Case.pOlder(sNew));
             ASSERT_EQ(chmod(sName.c_str(), 0600), 0);
             ASSERT_EQ(utimensat(AT_FDCWD, sName.c_str(), aOld, 0), 0);
             struct stat Before;
             ASSERT_EQ(stat(sName.c_str(), &Before), 0);
 
-            KelOutputSet Outputs;
-            KelSafeOutputFile& C = Outputs.Open(sName);
-            ASSERT_TRUE(C.IsOpen());
-            WriteInPieces(C, sNew);
-            ASSERT_TRUE(Outputs.CommitAll());
+            std::string sBuffer = sNew;
+            {
+                KelOutputSet Outputs;
+                KelSafeOutputFile& C = Outputs.Open(sName);
+                ASSERT_TRUE(C.IsOpen());
+                Write(C, sBuffer);
+                ASSERT_TRUE(Outputs.CommitAll());
+            }
+            sBuffer.assign(sBuffer.size(), 'x');
             struct stat After;
             ASSERT_EQ(stat(sName.c_str(), &After), 0);
             EXPECT_EQ(After.st_ino == Before.st_ino, Case.bStays);
@@ -235,6 +248,12 @@ TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
             EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
         }
     }
+}
+
+TEST_F(KelOutputSetTest, OlderFileStaysOnlyWithTheVeryBytes)
+{
+    ExpectOlderFileStaysOnlyWithTheVeryBytes("written in pieces", WriteInPieces);
+    const std::string sName = (m_Folder / "c.out").string();
     // Nothing written over an empty older file: nothing to replace.
     m_Folder.WriteFile("c.out", "");
     struct stat Before;
@@ -295,38 +314,10 @@ TEST_F(KelOutputSetTest, ReplaceInAFolderTheUserMayNotWriteIsRefusedWhenOpened)
 // overwritten after the commit, so a file that read from it then would show.
 TEST_F(KelOutputSetTest, BorrowedBytesKeepTheOlderFileOnlyWhenTheyAreItsVeryBytes)
 {
+    ExpectOlderFileStaysOnlyWithTheVeryBytes("borrowed", [](KelSafeOutputFile& C, const std::string& sBytes) {
+        C.WriteBorrowed(sBytes.data(), sBytes.size());
+    });
     const std::string sName = (m_Folder / "c.out").string();
-    const timespec aOld[2] = {{946684800, 0}, {946684800, 0}}; // 2000-01-01
-    for (const size_t uiSize : g_auiOutputSizes)
-    {
-        const std::string sNew = PatternBytes(uiSize);
-        for (const ComparisonCase& Case : g_aComparisonCases)
-        {
-            SCOPED_TRACE(std::string(Case.pCase) + " of " + std::to_string(uiSize) + " bytes, borrowed");
-            m_Folder.WriteFile("c.out", Case.pOlder(sNew));
-            ASSERT_EQ(chmod(sName.c_str(), 0600), 0);
-            ASSERT_EQ(utimensat(AT_FDCWD, sName.c_str(), aOld, 0), 0);
-            struct stat Before;
-            ASSERT_EQ(stat(sName.c_str(), &Before), 0);
-
-            std::string sBuffer = sNew;
-            {
-                KelOutputSet Outputs;
-                KelSafeOutputFile& C = Outputs.Open(sName);
-                ASSERT_TRUE(C.IsOpen());
-                C.WriteBorrowed(sBuffer.data(), sBuffer.size());
-                ASSERT_TRUE(Outputs.CommitAll());
-            }
-            sBuffer.assign(sBuffer.size(), 'x');
-            struct stat After;
-            ASSERT_EQ(stat(sName.c_str(), &After), 0);
-            EXPECT_EQ(After.st_ino == Before.st_ino, Case.bStays);
-            EXPECT_GT(After.st_mtime, Before.st_mtime);
-            EXPECT_EQ(After.st_mode & 07777, 0600u);
-            EXPECT_TRUE(m_Folder.ReadFile("c.out") == sNew) << "the bytes of c.out";
-            EXPECT_EQ(m_Folder.Describe().size(), 3u) << "a temporary file is left";
-        }
-    }
     // Bytes written after borrowed ones follow them.
     const std::string sFirst = PatternBytes(1000);
     m_Folder.WriteFile("c.out", sFirst);
