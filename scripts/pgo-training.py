@@ -27,9 +27,13 @@ def float_term(rng):
 
 
 def int_expression(rng):
+    # A product first, then sums: the script's operators share one level and
+    # group from the left, so that order means what it says.
     parts = [int_term(rng)]
-    for _ in range(rng.randint(0, 3)):
-        parts.append(rng.choice(["+", "-", "*"]))
+    if rng.random() < 0.4:
+        parts += ["*", int_term(rng)]
+    for _ in range(rng.randint(0, 2)):
+        parts.append(rng.choice(["+", "-"]))
         parts.append(int_term(rng))
     return " ".join(parts)
 
